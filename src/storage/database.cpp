@@ -1,0 +1,235 @@
+#include "storage/database.h"
+
+#include "app/programfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtDebug>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace tess {
+
+namespace {
+constexpr int kBusyTimeoutMs = 5000;
+
+void bindValues(SQLite::Statement &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        const int index = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            query.bind(index);
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::ULongLong:
+        case QMetaType::ULong:
+            query.bind(index, static_cast<int64_t>(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            query.bind(index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            query.bind(index, bytes.constData(), int(bytes.size()));
+            break;
+        }
+        default:
+            query.bind(index, v.toString().toStdString());
+            break;
+        }
+    }
+}
+
+QVariant columnValue(const SQLite::Column &column)
+{
+    if (column.isInteger())
+        return QVariant::fromValue<qint64>(column.getInt64());
+    if (column.isFloat())
+        return column.getDouble();
+    if (column.isBlob())
+        return QByteArray(static_cast<const char *>(column.getBlob()), column.getBytes());
+    if (column.isNull())
+        return QVariant();
+    return QString::fromUtf8(column.getText(), column.getBytes());
+}
+} // namespace
+
+QString databasePath(const QString &file)
+{
+    if (QDir::isAbsolutePath(file))
+        return file;
+    return programPath(file);
+}
+
+SQLite::Database openDatabase(const QString &file, bool writable)
+{
+    try {
+        const int flags = writable ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
+        SQLite::Database db(databasePath(file).toStdString(), flags, kBusyTimeoutMs);
+        return db;
+    } catch (const std::exception &e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+DbRows getDatabFromSQL(const QString &sql, const QVariantList &values, const QString &file)
+{
+    try {
+        SQLite::Database db = openDatabase(file);
+        SQLite::Statement query(db, sql.toStdString());
+        bindValues(query, values);
+        DbRows rows;
+        while (query.executeStep()) {
+            DbRow row;
+            const int columns = query.getColumnCount();
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(columnValue(query.getColumn(c)));
+            rows.append(std::move(row));
+        }
+        return rows;
+    } catch (const DatabaseError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw DatabaseError(e.what());
+    }
+}
+
+bool setDatabFromSQL(const QString &sql, const QVariantList &values, const QString &file)
+{
+    return setDatabInTransaction({DbStatement{sql, values}}, file);
+}
+
+bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file)
+{
+    try {
+        SQLite::Database db = openDatabase(file);
+        SQLite::Transaction transaction(db);
+        for (const DbStatement &statement : statements) {
+            SQLite::Statement query(db, statement.sql.toStdString());
+            bindValues(query, statement.values);
+            query.exec();
+        }
+        transaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("setDatabFromSQL:%1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+qint64 getDataTableLastId(const QString &table, const QString &file)
+{
+    // Table names are fixed by the program; only letters and underscores are accepted here.
+    for (const QChar c : table) {
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return 0;
+    }
+    try {
+        const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT MAX(id) FROM %1").arg(table), {}, file);
+        if (rows.isEmpty() || rows.first().isEmpty() || rows.first().first().isNull())
+            return 0;
+        return rows.first().first().toLongLong();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("getDataTableLastId:%1").arg(QString::fromUtf8(e.what()));
+        return 0;
+    }
+}
+
+QVariant getDatabSetup(const QString &key, const QVariant &defaultValue, SQLite::Database *db)
+{
+    try {
+        auto read = [&](SQLite::Database &conn) -> QVariant {
+            SQLite::Statement query(conn, "SELECT value FROM setup WHERE name = ? ORDER BY id LIMIT 1");
+            query.bind(1, key.toStdString());
+            if (!query.executeStep())
+                return defaultValue;
+            const SQLite::Column column = query.getColumn(0);
+            if (column.isNull())
+                return defaultValue;
+            return QString::fromUtf8(column.getText(), column.getBytes());
+        };
+        if (db)
+            return read(*db);
+        SQLite::Database own = openDatabase(QStringLiteral("system.db"));
+        return read(own);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("getDatabSetup:%1").arg(QString::fromUtf8(e.what()));
+        return defaultValue;
+    }
+}
+
+bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db, const QString &file)
+{
+    try {
+        auto write = [&](SQLite::Database &conn) {
+            SQLite::Transaction transaction(conn);
+            const std::string text = value.toString().toStdString();
+            SQLite::Statement find(conn, "SELECT id FROM setup WHERE name = ? ORDER BY id LIMIT 1");
+            find.bind(1, key.toStdString());
+            if (find.executeStep()) {
+                SQLite::Statement update(conn, "UPDATE setup SET value = ? WHERE name = ?");
+                update.bind(1, text);
+                update.bind(2, key.toStdString());
+                update.exec();
+            } else {
+                SQLite::Statement insert(conn, "INSERT INTO setup (name, value) VALUES (?, ?)");
+                insert.bind(1, key.toStdString());
+                insert.bind(2, text);
+                insert.exec();
+            }
+            transaction.commit();
+        };
+        if (db) {
+            write(*db);
+        } else {
+            SQLite::Database own = openDatabase(file);
+            write(own);
+        }
+        return true;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool isExistWebsite(const QString &domain)
+{
+    try {
+        // The domain is matched as a literal prefix: LIKE wildcards in it are escaped.
+        QString pattern = domain;
+        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const DbRows rows = getDatabFromSQL(
+            QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE domain LIKE ? ESCAPE '\\'"), {pattern + u'%'});
+        return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("isExistWebsite:%1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+QString checkDatabaseFile(const QString &file)
+{
+    try {
+        SQLite::Database db = openDatabase(file);
+        // Reading the schema fails for a file that is not a database; BEGIN IMMEDIATE fails when
+        // the file cannot be written.
+        db.exec("SELECT COUNT(*) FROM sqlite_master");
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("ROLLBACK");
+        return {};
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace tess

@@ -1,0 +1,66 @@
+#pragma once
+// Access to the two SQLite files of the program folder. Every call opens its own connection
+// and closes it before returning; every value is a bound parameter.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+namespace SQLite {
+class Database;
+}
+
+namespace tess {
+
+using DbRow = QVariantList;
+using DbRows = QList<DbRow>;
+
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs a query and returns all rows. Throws DatabaseError on any failure (missing table, a file
+// that is not a database). `file` is relative to the program folder, or an absolute path.
+DbRows getDatabFromSQL(const QString &sql, const QVariantList &values = {},
+                       const QString &file = QStringLiteral("system.db"));
+
+// Runs a change (CREATE, INSERT, UPDATE, DELETE) and commits it; false on any failure.
+bool setDatabFromSQL(const QString &sql, const QVariantList &values = {},
+                     const QString &file = QStringLiteral("system.db"));
+
+// Runs several changes in one transaction: all of them are committed, or none.
+struct DbStatement {
+    QString sql;
+    QVariantList values;
+};
+bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file);
+
+// The largest id of a table, 0 when it is empty (or cannot be read).
+qint64 getDataTableLastId(const QString &table, const QString &file = QStringLiteral("system.db"));
+
+// The stored text of a setting, or `defaultValue` (returned as given) when there is none or on
+// any failure. With `db` the caller's open connection to "system.db" is used.
+QVariant getDatabSetup(const QString &key, const QVariant &defaultValue = QString(),
+                       SQLite::Database *db = nullptr);
+
+// Replaces or inserts a setting; false on any failure. With `db` the caller's connection stays open.
+bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db = nullptr,
+                   const QString &file = QStringLiteral("system.db"));
+
+// True when a preset site's domain begins with `domain`.
+bool isExistWebsite(const QString &domain);
+
+// Absolute path of a database file name (relative names live in the program folder).
+QString databasePath(const QString &file);
+
+// Opens a connection to a database file for a caller that needs several statements on one
+// connection (the settings dialog's save). Throws DatabaseError.
+SQLite::Database openDatabase(const QString &file, bool writable = true);
+
+// Checks that a database file can be opened, written and read as a database. Returns an empty
+// string when it can, otherwise the reason.
+QString checkDatabaseFile(const QString &file);
+
+} // namespace tess

@@ -1,0 +1,25 @@
+#pragma once
+// Table layouts of "system.db" and "task.db", created with CREATE TABLE IF NOT EXISTS.
+
+#include <QString>
+
+namespace tess::schema {
+
+// "system.db"
+extern const char *const SETUP;
+extern const char *const WEB_SITES;
+extern const char *const SITE_CAPTURE_SETUP;
+extern const char *const LOG;
+// "task.db"
+extern const char *const CAPTURE_TASK;
+extern const char *const CHAPTERS_LIST;
+extern const char *const TASK_CAPTURE_SETUP;
+
+// Each returns true when every statement succeeded.
+bool createSetupTable();                       // start-up, settings dialog
+bool createSiteTables();                       // WebSites, CaptureSetup: wizard, site manager
+bool createLogTable();                         // wizard, history window
+bool createTaskTablesAtStartup();              // ChaptersList, CaptureTask, CaptureSetup
+bool createTaskTablesAtGeneration();           // CaptureTask, ChaptersList, CaptureSetup
+
+} // namespace tess::schema

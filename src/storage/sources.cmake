@@ -1,0 +1,8 @@
+# Files of src/storage
+list(APPEND TESS_CORE_SOURCES
+  storage/database.cpp
+  storage/schema.cpp
+  storage/settings.cpp
+)
+list(APPEND TESS_GUI_SOURCES
+)

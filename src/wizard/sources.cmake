@@ -1,0 +1,5 @@
+# Files of src/wizard
+list(APPEND TESS_CORE_SOURCES
+)
+list(APPEND TESS_GUI_SOURCES
+)
