@@ -1,0 +1,53 @@
+#pragma once
+// What a stored task means to the capture: its rule rows, the capture rule list, its files.
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace tess {
+
+// A whole number stays; a text holding a whole number (optional sign, blanks around) gives it;
+// anything else gives 0.
+int intFromStr(const QVariant &value);
+
+// The 17 values that the capture of one chapter receives, in their fixed order.
+struct CaptureRuleList {
+    static constexpr int kSize = 17;
+    int ContentModel = 0;
+    QString ContentTagName;
+    QString ContentAttrName;
+    QString ContentAttrValue;
+    QString ContentCode;
+    int ContentPage = 1;
+    int PageModel = 0;
+    QString PageUrl;
+    int TrimModel = 0;
+    int DelAhead = 0;
+    int DelBehind = 0;
+    QString CleanAd1;
+    QString CleanAd2;
+    int AdRegular = 0;
+    QString save;
+    QString code;
+    QString filename;
+
+    // The values in their order (17 of them).
+    QVariantList toList() const;
+    // Elements 0 to 13 as getTaskRules returns them, then the save folder and the encoding;
+    // element 16 stays empty until forChapter.
+    static CaptureRuleList fromTaskRules(const QVariantList &taskRules, const QString &save, const QString &code);
+    // A copy for one chapter, with element 16 set to its file name.
+    CaptureRuleList forChapter(const QString &chapterFilename) const;
+};
+
+// Elements 0 to 13 of the capture rule list of task `id`, as stored; empty when a rule row is missing.
+QVariantList getTaskRules(qint64 id);
+
+// Deletes the chapter files and the output file of task `id` (and with `dir` its save folder when
+// it is empty afterwards). Returns how many files were removed.
+int deleteChapterFile(qint64 id, int dir = 1);
+
+bool isEmptyDir(const QString &path);
+
+} // namespace tess

@@ -1,0 +1,58 @@
+#pragma once
+// Fetching pages, guessing and applying text encodings, plain text of HTML, text files.
+
+#include "app/constants.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+namespace tess {
+
+// The one header the program sends with every request.
+extern const char *const STR_USER_AGENT;
+// Closing tags after which plain text gets a line break, in order.
+extern const QStringList STRS_HTML_TAGS_ENTER;
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;                                 // decompressed
+    QList<QPair<QByteArray, QByteArray>> headers;    // of the last response of a redirect chain
+    QString url;                                     // the address that answered, after redirects
+    bool usable() const { return status > 0 && status < 400; }
+};
+using OptionalResponse = std::optional<HttpResponse>;
+
+// GET with retries: `timeout` seconds bound connecting and every stall; `_try` further attempts
+// after a failed one. Nothing when every attempt failed. Safe to call from many threads.
+OptionalResponse getHtmlRequests(const QString &url, int timeout = 15, int _try = 3);
+
+// The encoding to decode a response with; `code` when there is no usable response or no guess.
+QString getSiteCode(const OptionalResponse &res, const QString &code = SRE_CONVER_CODE);
+
+// The body decoded with `code` (unknown names decode as UTF-8; invalid bytes become U+FFFD);
+// with `delBlank` the white space between tags is removed.
+QString getHtmlContent(const HttpResponse &res, int delBlank = 1, const QString &code = SRE_CONVER_CODE);
+
+// Decodes bytes like getHtmlContent, without the white-space squeeze.
+QString decodeBytes(const QByteArray &bytes, const QString &code);
+
+// Plain text of an HTML fragment, with line breaks where blocks end.
+QString deleteHtmlTag(const QString &html);
+
+// Upper-cased encoding name guessed for a file's bytes ("UTF-8" when there is no guess).
+QString detectFileCode(const QString &file);
+
+// Whole text of a file in `code`, detected when empty.
+QString getTextfileContent(const QString &file, const QString &code = QString());
+
+// Writes text with CR LF line ends in `code`, atomically: false when a character cannot be
+// represented or the file cannot be written, and then an earlier file stays as it was.
+bool saveTextFile(const QString &file, const QString &text, const QString &code = SRE_CONVER_CODE);
+
+// Global set-up of the HTTP client; call once at start-up before any thread fetches.
+void initHttpClient();
+
+} // namespace tess

@@ -1,0 +1,50 @@
+#pragma once
+// Selecting the nodes of a page by a rule.
+
+#include "web/htmltree.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace tess {
+
+// Display labels of the six TagModels.
+extern const QStringList STRS_COMBOBOX_MODEL;
+
+// Selected nodes; they stay valid while the selection (which keeps the document) lives.
+struct TagSelection {
+    HtmlDocumentPtr document;
+    QList<const HtmlNode *> nodes;
+};
+
+struct TagRef {
+    HtmlDocumentPtr document;
+    const HtmlNode *node = nullptr;
+    explicit operator bool() const { return node != nullptr; }
+};
+
+TagSelection getTagsFromHTML(const QString &html, int model, const QString &name = QString(),
+                             const QString &attrs = QString(), const QString &value = QString(), int regular = 0);
+// The same selection on a document already parsed.
+QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name, const QString &attrs,
+                                   const QString &value, int regular);
+
+TagRef getFirstTagFromHTML(const QString &html, const QString &name = QString(), const QString &attrs = QString(),
+                           const QString &value = QString());
+
+QString getDownSubtagContent(const HtmlNode *tag, const QString &name = QStringLiteral("a"),
+                             const QString &attribute = QStringLiteral("href"), int level = 3);
+QString getUpSubtagContent(const HtmlNode *tag, const QString &name = QStringLiteral("a"),
+                           const QString &attribute = QStringLiteral("href"), int level = 3);
+
+struct TagInfos {
+    QString name;
+    QStringList attributeNames;
+    QVariantList attributeValues; // QString, or QStringList for a multi-valued attribute
+    bool isEmpty() const { return name.isEmpty(); }
+};
+TagInfos getTagInfos(const QString &tag);
+
+} // namespace tess
