@@ -1,0 +1,41 @@
+#pragma once
+// Subcommands of tessarine-cli. Each file of this folder registers its commands with
+// TESS_CLI_COMMAND; main.cpp handles --home and dispatches.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tess::cli {
+
+// Exit codes of every subcommand.
+enum Exit { Ok = 0, Failed = 1, Usage = 2 };
+
+struct Command {
+    QString name;
+    QString summary;
+    // Receives the subcommand's own arguments, the subcommand's name first (as argv[0]).
+    int (*run)(const QStringList &arguments);
+};
+
+void registerCommand(const Command &command);
+const QList<Command> &commands();
+
+// Writes a one-line reason to stderr and returns Usage or Failed.
+int usageError(const QString &reason);
+int failure(const QString &reason);
+// Writes text to stdout / stderr as UTF-8.
+void out(const QString &text);
+void err(const QString &text);
+
+struct Registrar {
+    explicit Registrar(const Command &command) { registerCommand(command); }
+};
+
+} // namespace tess::cli
+
+#define TESS_CLI_CONCAT2(a, b) a##b
+#define TESS_CLI_CONCAT(a, b) TESS_CLI_CONCAT2(a, b)
+#define TESS_CLI_COMMAND(name, summary, function)                                                                 \
+    static const ::tess::cli::Registrar TESS_CLI_CONCAT(tessCliRegistrar_, __LINE__)(                             \
+        ::tess::cli::Command{QStringLiteral(name), QStringLiteral(summary), function})
