@@ -1,0 +1,28 @@
+#pragma once
+// What the scheduler needs from the capture engine, behind swappable functions: tests run the
+// scheduler with fakes, the program and the command line with the real engine.
+
+#include "storage/taskrecords.h"
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tess {
+
+struct RunEngine {
+    // Captures one chapter into its file; true when the file was written. Runs on worker threads.
+    std::function<bool(const QString &url, const CaptureRuleList &rules)> capture;
+    // Final output of a finished task: (message, output path). Window thread only.
+    std::function<QPair<QString, QString>(int model, const QStringList &files, const QString &bookName,
+                                          const QString &code)>
+        output;
+    // File name of the chapter at 1-based position `index` of `count` chapters.
+    std::function<QString(int index, int count, const QString &name)> chapterFilename;
+};
+
+// The real capture engine.
+RunEngine defaultRunEngine();
+
+} // namespace tess

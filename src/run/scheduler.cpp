@@ -1,0 +1,674 @@
+#include "run/scheduler.h"
+
+#include "app/constants.h"
+#include "storage/database.h"
+#include "storage/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <cstdio>
+
+namespace tess {
+
+namespace {
+const QString kTitleMulti = QStringLiteral("【多线程下载中】");
+const QString kTitleSingle = QStringLiteral("【单线程下载中】");
+
+void consoleLine(const QString &text)
+{
+    const QByteArray bytes = (text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+bool writeTask(const QString &sql, const QVariantList &values)
+{
+    const bool ok = setDatabFromSQL(sql, values, STR_TASK_DB);
+    if (!ok)
+        consoleLine(QStringLiteral("task.db: %1 failed").arg(sql));
+    return ok;
+}
+} // namespace
+
+CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent), m_engine(defaultRunEngine())
+{
+    m_askSwitch = [] { return true; };
+    // Idle worker threads go soon; a run window keeps none alive after its pass.
+    m_pool.setExpiryTimeout(2000);
+}
+
+CaptureScheduler::~CaptureScheduler()
+{
+    // A worker still capturing finishes its chapter; its report is dropped with this object.
+    m_pool.waitForDone();
+}
+
+void CaptureScheduler::setEngine(RunEngine engine)
+{
+    const RunEngine real = defaultRunEngine();
+    if (!engine.capture)
+        engine.capture = real.capture;
+    if (!engine.output)
+        engine.output = real.output;
+    if (!engine.chapterFilename)
+        engine.chapterFilename = real.chapterFilename;
+    m_engine = std::move(engine);
+}
+
+bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
+{
+    m_taskId = taskId;
+    m_see = see;
+    m_startMode = startMode;
+    m_rows.clear();
+    m_rowIndex.clear();
+    m_items.clear();
+    m_complete = 0;
+    try {
+        const DbRows task = getDatabFromSQL(
+            QStringLiteral("SELECT name, save, code, saveModel FROM CaptureTask WHERE id = ?"), {taskId}, STR_TASK_DB);
+        if (task.isEmpty()) {
+            m_lastError = QStringLiteral("任务%1不存在").arg(taskId);
+            return false;
+        }
+        m_bookName = task[0].value(0).toString();
+        m_savePath = task[0].value(1).toString();
+        m_code = task[0].value(2).toString().trimmed();
+        m_saveModel = intFromStr(task[0].value(3));
+
+        const DbRows chapters = getDatabFromSQL(
+            QStringLiteral("SELECT id, serial, name, url, complete FROM ChaptersList WHERE task_id = ? ORDER BY id"),
+            {taskId}, STR_TASK_DB);
+        const int n = int(chapters.size());
+        m_rows.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const DbRow &r = chapters[i];
+            RunChapter row;
+            row.id = r.value(0).toLongLong();
+            row.serial = r.value(1).toInt();
+            row.name = r.value(2).toString();
+            row.url = r.value(3).toString();
+            row.status = r.value(4).toInt() == 1 ? 1 : 0;
+            row.filename = m_engine.chapterFilename(i + 1, n, row.name);
+            m_rowIndex.insert(row.id, i);
+            if (row.status == 0)
+                m_items.append(row.id);
+            else
+                ++m_complete;
+            m_rows.append(row);
+        }
+    } catch (const DatabaseError &e) {
+        m_lastError = QString::fromUtf8(e.what());
+        return false;
+    }
+    m_capturedAtOpening = m_complete;
+    m_count = int(m_rows.size());
+    m_taskRules = getTaskRules(taskId);
+
+    // A stored encoding that is not an output encoding falls back to the setting.
+    const int code = codeIndex(m_code);
+    m_code = code >= 1 ? STRS_COMBOBOX_CODE.at(code)
+                       : settings::readText(settings::Key::Code, settings::Reader::RunWindow);
+    if (m_saveModel <= 0 || m_saveModel >= STRS_RADIOBUTTON_TEXT_LIST.size())
+        m_saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::RunWindow);
+    m_thread = settings::readInt(settings::Key::Thread, settings::Reader::RunWindow);
+    m_autoTry = settings::readInt(settings::Key::AutoTry, settings::Reader::RunWindow);
+    m_outputEnabled = m_complete == 0 && !m_see;
+    return true;
+}
+
+void CaptureScheduler::begin()
+{
+    QTimer::singleShot(m_timings.autoStart, this, [this] { autoCaptureAction(); });
+    if (m_startMode == StartManual)
+        QTimer::singleShot(m_timings.manualGrace, this, [this] { m_isOK = false; });
+}
+
+int CaptureScheduler::rowOf(qint64 chapterId) const { return m_rowIndex.value(chapterId, -1); }
+
+QString CaptureScheduler::chapterPath(const RunChapter &row) const
+{
+    return QDir(m_savePath).filePath(row.filename);
+}
+
+bool CaptureScheduler::fileMissing(const RunChapter &row) const { return !QFileInfo(chapterPath(row)).isFile(); }
+
+void CaptureScheduler::setMessage(const QString &line) { emit message(line); }
+
+void CaptureScheduler::setProgressValue(const QString &text, double forced)
+{
+    double p = forced;
+    if (p < 0)
+        p = m_count > 0 ? double(m_index + m_complete) / double(m_count) : 1.0;
+    p = qBound(0.0, p, 1.0);
+    emit progress(int(p * INT_PROGRESSBAR_MAX),
+                  QStringLiteral("@1%1%@1 %2").arg(p * 100, 0, 'f', 2).arg(text));
+}
+
+void CaptureScheduler::showProgress(const QString &text) { setProgressValue(text); }
+
+// ---------------------------------------------------------------- starting
+
+bool CaptureScheduler::checkSavePath()
+{
+    if (m_taskRules.size() != 14) {
+        const QString line = QStringLiteral("任务的@2捕获规则@2不完整，无法下载！");
+        setMessage(line);
+        emit startRefused(line);
+        return false;
+    }
+    const QFileInfo save(m_savePath);
+    if (!m_savePath.trimmed().isEmpty() && save.isDir())
+        return true;
+    const QString above = save.absolutePath();
+    if (!m_savePath.trimmed().isEmpty() && QFileInfo(above).isDir() && QDir(above).mkdir(save.fileName()))
+        return true;
+    const QString line = QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(above));
+    setMessage(line);
+    emit startRefused(line);
+    return false;
+}
+
+bool CaptureScheduler::captureBeforAction(bool resume)
+{
+    m_isOK = false;
+    if (!checkSavePath())
+        return false;
+    if (!resume) {
+        m_index = 0;
+        writeTask(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
+                  {m_savePath, m_saveModel, m_code, m_taskId});
+        m_outputEnabled = false;
+        m_rules = CaptureRuleList::fromTaskRules(m_taskRules, m_savePath, m_code);
+        m_rulesBuilt = true;
+        m_freshNext = false;
+    }
+    m_isCapture = true;
+    m_startEnabled = false;
+    m_isGO = true;
+    return true;
+}
+
+void CaptureScheduler::multithreadingStart(int part) { startPass(true, part); }
+
+void CaptureScheduler::generalCaptureStart(int part) { startPass(false, part); }
+
+void CaptureScheduler::startPass(bool multi, int part)
+{
+    if (m_finished || m_isClose)
+        return;
+    if (m_passActive || m_passEnding) {
+        // One pass at a time: this start follows the pass end.
+        m_pendingStart = PendingStart{multi, part};
+        return;
+    }
+    const bool resume = !m_isGO && !m_freshNext && m_rulesBuilt;
+    if (!captureBeforAction(resume)) {
+        changed();
+        if (m_selectionActive)
+            selectionChainEnded();
+        return;
+    }
+    m_part = part;
+    m_passMulti = multi;
+    m_passActive = true;
+    ++m_passes;
+    m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
+    m_pool.setMaxThreadCount(multi ? m_thread : 1);
+    emit passStarted(multi);
+    changed();
+    dispatch();
+}
+
+// ---------------------------------------------------------------- dispatching
+
+QList<qint64> CaptureScheduler::takeCaptured()
+{
+    QMutexLocker locker(&m_results->lock);
+    QList<qint64> taken;
+    taken.swap(m_results->captured);
+    return taken;
+}
+
+void CaptureScheduler::dispatch()
+{
+    if (!m_passActive)
+        return;
+    if (m_inDispatch) {
+        m_dispatchAgain = true;
+        return;
+    }
+    m_inDispatch = true;
+    do {
+        m_dispatchAgain = false;
+        const int slots = m_passMulti ? m_thread : 1;
+        int started = 0;
+        while (m_running < slots && !m_items.isEmpty() && m_isGO) {
+            ++m_index;
+            const qint64 id = m_items.first();
+            if (m_passMulti) {
+                std::optional<qint64> done;
+                {
+                    QMutexLocker locker(&m_results->lock);
+                    if (!m_results->captured.isEmpty())
+                        done = m_results->captured.takeFirst();
+                }
+                if (done)
+                    reportCaptured(*done, m_rows[rowOf(id)].name);
+            }
+            m_items.removeFirst();
+            if (m_rows[rowOf(id)].status == 1 && m_part == 0)
+                continue;
+            startWorker(id);
+            ++started;
+        }
+        if (m_passMulti && started > 0)
+            analysisCaptureCase();
+    } while (m_dispatchAgain && m_passActive);
+    m_inDispatch = false;
+    if (m_passActive && m_running == 0 && (m_items.isEmpty() || !m_isGO))
+        captureOverAction();
+}
+
+void CaptureScheduler::startWorker(qint64 chapterId)
+{
+    const RunChapter &row = m_rows[rowOf(chapterId)];
+    const CaptureRuleList rules = m_rules.forChapter(row.filename);
+    const QString url = row.url;
+    const std::shared_ptr<Results> results = m_results;
+    const auto capture = m_engine.capture;
+    ++m_running;
+    m_pool.start([this, results, capture, rules, url, chapterId] {
+        bool ok = false;
+        try {
+            ok = capture(url, rules);
+        } catch (const std::exception &e) {
+            consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, QString::fromUtf8(e.what())));
+        } catch (...) {
+            consoleLine(QStringLiteral("capture of %1 failed").arg(url));
+        }
+        {
+            QMutexLocker locker(&results->lock);
+            (ok ? results->captured : results->errors).append(chapterId);
+        }
+        // The destructor waits for every worker, so this object is alive here.
+        QMetaObject::invokeMethod(this, [this] { onWorkerDone(); }, Qt::QueuedConnection);
+    });
+}
+
+void CaptureScheduler::onWorkerDone()
+{
+    --m_running;
+    if (!m_passMulti) {
+        for (const qint64 id : takeCaptured())
+            reportCaptured(id, m_rows[rowOf(id)].name);
+    }
+    dispatch();
+}
+
+qint64 CaptureScheduler::recordCaptured(qint64 chapterId)
+{
+    const int r = rowOf(chapterId);
+    if (r < 0)
+        return -1;
+    RunChapter &row = m_rows[r];
+    const QFileInfo file(chapterPath(row));
+    if (!file.isFile())
+        return -1;
+    row.status = 1;
+    writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id = ?"), {chapterId});
+    return file.size();
+}
+
+void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)
+{
+    if (m_isClose) {
+        emit chapterReported(chapterId, recordCaptured(chapterId), false);
+        return;
+    }
+    setProgressValue(text);
+    emit chapterReported(chapterId, recordCaptured(chapterId), true);
+}
+
+// ---------------------------------------------------------------- smart mode
+
+void CaptureScheduler::analysisCaptureCase()
+{
+    if (m_startMode == StartMulti || m_isAnalysised || !m_isGO)
+        return;
+    const int left = int(m_items.size());
+    const bool point = (left <= INT_INTELLIGENCE_CHAPTER_COUNT && m_index > INT_INTELLIGENCE_CHAPTER_MIN) ||
+                       m_index > INT_INTELLIGENCE_CHAPTER_MAX;
+    if (!point)
+        return;
+    m_isAnalysised = true;
+    int failed = 0;
+    {
+        QMutexLocker locker(&m_results->lock);
+        failed = int(m_results->errors.size());
+    }
+    if (failed < INT_INTELLIGENCE_CHAPTER_ERR)
+        return;
+    if (m_startMode == StartManual && !(m_askSwitch && m_askSwitch()))
+        return;
+    switchToSingle();
+}
+
+void CaptureScheduler::switchToSingle()
+{
+    m_isGO = false;
+    m_switchPending = true;
+    m_switchDelayDone = m_startMode == StartManual;
+    if (!m_switchDelayDone) {
+        QTimer::singleShot(m_timings.smartSwitch, this, [this] {
+            m_switchDelayDone = true;
+            maybeStartSwitch();
+        });
+    }
+}
+
+void CaptureScheduler::maybeStartSwitch()
+{
+    if (!m_switchPending || !m_switchDelayDone || m_passActive || m_passEnding)
+        return;
+    m_switchPending = false;
+    generalCaptureStart(0);
+}
+
+// ---------------------------------------------------------------- pass end
+
+void CaptureScheduler::captureOverAction()
+{
+    m_passActive = false;
+    m_passEnding = true;
+    for (const qint64 id : takeCaptured())
+        emit chapterReported(id, recordCaptured(id), false);
+    QList<qint64> failed;
+    {
+        QMutexLocker locker(&m_results->lock);
+        failed.swap(m_results->errors);
+    }
+    writeTask(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
+              {m_count - int(m_items.size()) - int(failed.size()), m_taskId});
+    m_isCapture = false;
+    m_titleSuffix.clear();
+    emit passEnded(failed);
+
+    bool retryFollows = false;
+    if (!failed.isEmpty()) {
+        if (!m_isClose)
+            setMessage(QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换【@2普通下载@2】。")
+                           .arg(m_count)
+                           .arg(failed.size()));
+        m_items = failed + m_items;
+        m_count = int(m_items.size());
+        m_retryLabels = true;
+        retryFollows = m_isGO && !m_isClose;
+    } else if (!m_isClose) {
+        if (m_part > 0) {
+            setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part));
+        } else {
+            setMessage(QStringLiteral("已成功下载@1%1@1个章节！").arg(m_count - int(m_items.size())));
+            outputFinalFile();
+            if (m_items.isEmpty())
+                m_isOK = true;
+        }
+    }
+    m_passEnding = false;
+    afterPassEnd(retryFollows);
+}
+
+void CaptureScheduler::outputFinalFile()
+{
+    if (!m_isGO) {
+        setMessage(QStringLiteral("任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！"));
+        return;
+    }
+    setMessage(QStringLiteral("开始生成输出文件..."));
+    QStringList files;
+    files.reserve(m_rows.size());
+    for (const RunChapter &row : std::as_const(m_rows))
+        files.append(chapterPath(row));
+    QPair<QString, QString> result;
+    try {
+        result = m_engine.output(m_saveModel, files, m_bookName, m_code);
+    } catch (const std::exception &e) {
+        consoleLine(QStringLiteral("output of task %1 failed: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
+    }
+    writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.second, m_taskId});
+    emit outputWritten(result.first, result.second);
+}
+
+void CaptureScheduler::afterPassEnd(bool retryFollows)
+{
+    const bool finishedTask = m_isOK && m_items.isEmpty() && m_part == 0;
+    m_startEnabled = !m_isOK;
+    if (m_pendingReset) {
+        const bool del = m_pendingReset == 1;
+        m_pendingReset = 0;
+        doReset(del);
+    }
+    changed();
+    if (m_closeRequested) {
+        tryFinishClose();
+        return;
+    }
+    if (finishedTask && m_startMode != StartManual) {
+        overTask();
+        return;
+    }
+    if (retryFollows) {
+        QTimer::singleShot(0, this, [this] { autoCaptureAction(); });
+    } else if (m_switchPending) {
+        maybeStartSwitch();
+    } else if (m_pendingStart) {
+        const PendingStart start = *m_pendingStart;
+        m_pendingStart.reset();
+        QTimer::singleShot(0, this, [this, start] { startPass(start.multi, start.part); });
+    } else if (m_selectionActive) {
+        selectionChainEnded();
+    }
+}
+
+void CaptureScheduler::selectionChainEnded()
+{
+    m_selectionActive = false;
+    if (!m_selectionHadQueue)
+        return;
+    rebuildQueueFromRows();
+    m_isGO = false;
+    m_isCapture = false;
+    m_startEnabled = !m_items.isEmpty();
+    changed();
+}
+
+void CaptureScheduler::rebuildQueueFromRows()
+{
+    m_items.clear();
+    for (RunChapter &row : m_rows) {
+        if (row.status == 1 && fileMissing(row)) {
+            // Its file went away: it is captured again like any missing chapter.
+            row.status = 0;
+            --m_complete;
+            writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+            emit rowStatusChanged(row.id);
+        }
+        if (row.status == 0)
+            m_items.append(row.id);
+    }
+    m_complete = qMax(0, m_complete);
+}
+
+// ---------------------------------------------------------------- retries, pause, reset, selection
+
+void CaptureScheduler::autoCaptureAction()
+{
+    if (m_finished || m_isClose)
+        return;
+    if (m_tryTimc < m_autoTry) {
+        ++m_tryTimc;
+        if (m_startMode == StartSmart || m_startMode == StartMulti)
+            multithreadingStart(0);
+        else if (m_startMode == StartSingle)
+            generalCaptureStart(0);
+        else if (m_selectionActive)
+            selectionChainEnded();
+        return;
+    }
+    m_isOK = false;
+    requestFinish();
+}
+
+void CaptureScheduler::stop()
+{
+    m_isGO = false;
+    m_isCapture = false;
+    m_switchPending = false;
+    m_pendingStart.reset();
+    m_titleSuffix.clear();
+    if (!m_passActive && !m_isOK)
+        m_startEnabled = true;
+    changed();
+}
+
+void CaptureScheduler::recaptureBook(bool deleteFiles)
+{
+    if (m_finished)
+        return;
+    m_isRecapture = true;
+    stop();
+    if (m_passActive || m_passEnding) {
+        m_pendingReset = deleteFiles ? 1 : 2;
+        return;
+    }
+    doReset(deleteFiles);
+}
+
+void CaptureScheduler::doReset(bool deleteFiles)
+{
+    if (deleteFiles)
+        deleteChapterFile(m_taskId, 0);
+    writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE task_id = ?"), {m_taskId});
+    m_complete = 0;
+    m_items.clear();
+    for (RunChapter &row : m_rows) {
+        row.status = 0;
+        m_items.append(row.id);
+    }
+    m_count = int(m_items.size());
+    m_see = false;
+    m_outputEnabled = true;
+    m_startEnabled = true;
+    m_retryLabels = false;
+    m_freshNext = true;
+    m_selectionActive = false;
+    emit resetDone();
+    changed();
+    setProgressValue(QStringLiteral("已将任务重置，请选择合适的方式下载！"), 0);
+}
+
+void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedIds, int mode, bool forced)
+{
+    if (m_finished || m_passActive || m_passEnding || m_isClose)
+        return;
+    const QSet<qint64> selected(selectedIds.begin(), selectedIds.end());
+    QList<int> picked;
+    QList<int> missing; // complete rows whose file is gone
+    bool any = false;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const RunChapter &row = m_rows[i];
+        if (!selected.contains(row.id))
+            continue;
+        any = true;
+        if (forced || row.status == 0) {
+            picked.append(i);
+        } else if (fileMissing(row)) {
+            picked.append(i);
+            missing.append(i);
+        }
+    }
+    if (!any)
+        return;
+    if (picked.isEmpty()) {
+        setMessage(QStringLiteral("选择的章节均已下载！！！"));
+        return;
+    }
+    if (!checkSavePath())
+        return;
+    m_selectionHadQueue = !m_items.isEmpty();
+    for (const int i : std::as_const(missing)) {
+        m_rows[i].status = 0;
+        --m_complete;
+        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {m_rows[i].id});
+        emit rowStatusChanged(m_rows[i].id);
+    }
+    m_complete = qMax(0, m_complete);
+    m_items.clear();
+    for (const int i : std::as_const(picked))
+        m_items.append(m_rows[i].id);
+    m_selectionActive = true;
+    startPass(mode == 0, int(picked.size()));
+}
+
+// ---------------------------------------------------------------- closing
+
+void CaptureScheduler::confirmClose()
+{
+    m_isClose = true;
+    m_isGO = false;
+    m_isCapture = false;
+    m_switchPending = false;
+    m_pendingStart.reset();
+    if (m_closeRequested)
+        return;
+    m_closeRequested = true;
+    QTimer::singleShot(m_timings.closeDelay, this, [this] {
+        m_closeDelayDone = true;
+        tryFinishClose();
+    });
+}
+
+void CaptureScheduler::closeNow() { requestFinish(); }
+
+void CaptureScheduler::requestFinish()
+{
+    if (m_passActive || m_passEnding) {
+        m_isClose = true;
+        m_isGO = false;
+        m_isCapture = false;
+        m_closeRequested = true;
+        m_closeDelayDone = true;
+        return;
+    }
+    overTask();
+}
+
+void CaptureScheduler::tryFinishClose()
+{
+    if (m_closeRequested && m_closeDelayDone && !m_passActive && !m_passEnding)
+        overTask();
+}
+
+void CaptureScheduler::overTask()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (!m_see) {
+        try {
+            const DbRows rows = getDatabFromSQL(
+                QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ? AND complete = 1"), {m_taskId},
+                STR_TASK_DB);
+            const int captured = rows.isEmpty() ? 0 : rows[0].value(0).toInt();
+            if (captured > 0)
+                setDatabFromSQL(QStringLiteral("UPDATE log SET capture = ? WHERE task_id = ?"), {captured, m_taskId},
+                                STR_SETUP_DB);
+        } catch (const DatabaseError &e) {
+            consoleLine(QStringLiteral("history of task %1: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
+        }
+    }
+    emit finished(m_isOK);
+}
+
+} // namespace tess
