@@ -1,5 +1,6 @@
 # Files of src/capture
 list(APPEND TESS_CORE_SOURCES
+  capture/texttools.cpp
   capture/contents.cpp
   capture/chapter.cpp
   capture/output.cpp
