@@ -1,6 +1,10 @@
 # Files of src/capture
 list(APPEND TESS_CORE_SOURCES
   capture/texttools.cpp
+  capture/contents.cpp
+  capture/chapter.cpp
+  capture/output.cpp
+  capture/epub.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

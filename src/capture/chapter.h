@@ -1,0 +1,64 @@
+#pragma once
+// Capturing one chapter: its page addresses, the text of each page, and its chapter file.
+
+#include "app/constants.h"
+#include "storage/taskrecords.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tess {
+
+struct HtmlNode;
+
+// Display labels of the two PageModels.
+extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
+
+// The fewest characters the first page's treated text needs for the chapter to count as captured.
+inline constexpr int INT_MIN_COUNT_ERR_TEXT = 8;
+
+// `text` with its last run of digits increased by `step`, zero-padded to the run's length (a
+// longer number keeps all its digits). Without any digit the text is returned unchanged and
+// `found` (when given) is set to false.
+QString increaseLastNumber(const QString &text, qint64 step, bool *found = nullptr);
+
+// Addresses of a chapter's pages, the first page `url` first. A page part (model 0) or chapter
+// address (model 1) without a number cannot be counted on: the pages that would need the number
+// are left out rather than fetching the same page again.
+QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count, const QString &pagePart);
+
+struct ChapterTexts {
+    QStringList texts;  // treated text of every page
+    QStringList urls;   // address of every page
+    QStringList failed; // addresses of the pages that could not be fetched
+};
+
+ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
+                             const QString &attribute, const QString &value, int page, int pageModel, int count,
+                             const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
+                             const QString &expression1 = QString(), const QString &expression2 = QString(),
+                             int regular = 1);
+
+// The treated text of one decoded page: LF and the plain text of every selected node, treated.
+QString getPageText(const QString &html, int model, const QString &name, const QString &attribute,
+                    const QString &value, int op = 0, int ahead = 0, int behind = 0,
+                    const QString &expression1 = QString(), const QString &expression2 = QString(),
+                    int regular = 1);
+
+// The HTML markup of a node as the parser understood it (implied end tags written out).
+QString nodeMarkup(const HtmlNode *node);
+
+// Unicode characters of a text (a surrogate pair counts once).
+qsizetype characterCount(const QString &text);
+
+// True when the first page's text is long enough for the chapter to count as captured.
+bool isCapturedText(const ChapterTexts &texts);
+
+// The pages joined as the chapter file holds them (LF between pages).
+QString joinChapterText(const ChapterTexts &texts);
+
+// Captures the chapter whose first page is `url` into rules.save / rules.filename. True only when
+// the chapter file has been written completely.
+bool captureChapterText(const QString &url, const CaptureRuleList &rules);
+
+} // namespace tess

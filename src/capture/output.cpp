@@ -1,0 +1,216 @@
+#include "capture/output.h"
+
+#include "capture/epub.h"
+#include "capture/texttools.h"
+#include "web/fetch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+namespace tess {
+
+const QString STR_REGULE_ILLEGAL_SYMBOL = QStringLiteral("[:\\*\\?\\\\/\\|\"<>]");
+
+const QStringList STRS_OUTPUT_MESSAGES = {
+    QString(),
+    QStringLiteral("已将所有章节合并到一文本文件中。"),
+    QStringLiteral("已将所有章节合并到一文本文件中。"),
+    QStringLiteral("已将所有章节压缩打包。"),
+    QStringLiteral("已将所有章节压缩打包。"),
+    QStringLiteral("已将所有章节压缩打包。"),
+    QStringLiteral("已生成 epub 电子文档。"),
+    QStringLiteral("已生成 epub 电子文档。"),
+};
+
+const QString STR_OUTPUT_ERR_NO_FILES = QStringLiteral("@1未能生成输出文件@1：没有章节文件。");
+const QString STR_OUTPUT_ERR_MISSING_FILE =
+    QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2不存在，所有章节文件均已保留。");
+const QString STR_OUTPUT_ERR_WRITE = QStringLiteral(
+    "@1未能生成输出文件@1：无法写入@2%1@2（文件夹不可写，或文字无法以所选编码保存），所有章节文件均已保留。");
+
+const QString STR_UNNAMED_BOOK = QStringLiteral("未命名书籍");
+
+namespace {
+
+QString cleanAbsolute(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// The first chapter file that is not there, or "".
+QString firstMissing(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!QFileInfo(file).isFile())
+            return file;
+    }
+    return QString();
+}
+
+// Deletes the chapter files once their replacement is complete; never the replacement itself.
+void removeFiles(const QStringList &files, const QString &keep)
+{
+    const QString kept = cleanAbsolute(keep);
+    for (const QString &file : files) {
+        if (cleanAbsolute(file) != kept)
+            QFile::remove(file);
+    }
+}
+
+OutputResult failed(const QString &message) { return OutputResult{message, QString(), false}; }
+
+} // namespace
+
+QString legalFileName(const QString &name)
+{
+    static const QRegularExpression illegal(STR_REGULE_ILLEGAL_SYMBOL);
+    QString out = name;
+    qsizetype pos = 0;
+    QRegularExpressionMatch m;
+    while ((pos = out.indexOf(illegal, pos, &m)) >= 0) {
+        out.replace(pos, m.capturedLength(), convertB2Q(m.captured()));
+        pos += 1;
+    }
+    return out;
+}
+
+QString getChapterFilename(qint64 index, qint64 count, const QString &name)
+{
+    return getTextIndex(index, count) + u' ' + legalFileName(name) + QStringLiteral(".txt");
+}
+
+QString outputBaseName(const QString &name)
+{
+    const QString legal = legalFileName(name);
+    if (legal.isEmpty() || legal == QLatin1String(".") || legal == QLatin1String(".."))
+        return STR_UNNAMED_BOOK;
+    return legal;
+}
+
+QString zipMemberName(const QString &file)
+{
+    QString path = QDir::fromNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    path.remove(drive);
+    qsizetype lead = 0;
+    while (lead < path.size() && path.at(lead) == u'/')
+        ++lead;
+    return path.mid(lead);
+}
+
+bool mergeTextFromPath(const QStringList &files, const QString &filename, const QString &code, int delete_)
+{
+    if (!firstMissing(files).isEmpty())
+        return false;
+    QString text;
+    for (const QString &file : files) {
+        text += u'\n';
+        text += getTextfileContent(file, code);
+    }
+    // An earlier file of the same name is replaced, never appended to: it would hold the book twice.
+    if (!saveTextFile(filename, text, code))
+        return false;
+    if (delete_)
+        removeFiles(files, filename);
+    return true;
+}
+
+bool compressInZip(const QStringList &files, const QString &filename, int delete_)
+{
+    if (!firstMissing(files).isEmpty())
+        return false;
+    int error = 0;
+    // libzip writes to a temporary file and renames it on close: an earlier archive stays until then.
+    zip_t *za = zip_open(QFile::encodeName(filename).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za)
+        return false;
+    for (const QString &file : files) {
+        zip_source_t *src = zip_source_file(za, QFile::encodeName(file).constData(), 0, -1);
+        if (!src) {
+            zip_discard(za);
+            return false;
+        }
+        const zip_int64_t index =
+            zip_file_add(za, zipMemberName(file).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(src);
+            zip_discard(za);
+            return false;
+        }
+        if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) {
+            zip_discard(za);
+            return false;
+        }
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        return false;
+    }
+    if (delete_)
+        removeFiles(files, filename);
+    return true;
+}
+
+OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name, const QString &filename,
+                             const QString &code, const QString &url)
+{
+    if (model < 0 || model > 7)
+        return OutputResult{QString(), QString(), false};
+
+    QString folder;
+    if (!files.isEmpty())
+        folder = QFileInfo(files.first()).absolutePath();
+    else if (!filename.isEmpty())
+        folder = QFileInfo(filename).absolutePath();
+
+    if (model == 0)
+        return OutputResult{QString(), folder.isEmpty() ? QString() : folder + u'/', true};
+
+    if (files.isEmpty())
+        return failed(STR_OUTPUT_ERR_NO_FILES);
+    const QString missing = firstMissing(files);
+    if (!missing.isEmpty())
+        return failed(STR_OUTPUT_ERR_MISSING_FILE.arg(missing));
+
+    static const char *const suffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
+    const QString base = outputBaseName(name);
+    const QString out = filename.isEmpty() ? folder + u'/' + base + QLatin1String(suffixes[model]) : filename;
+    const QString message = STRS_OUTPUT_MESSAGES.at(model);
+
+    bool ok = false;
+    switch (model) {
+    case 1:
+    case 2:
+        ok = mergeTextFromPath(files, out, code, model == 1);
+        break;
+    case 3:
+    case 4:
+        ok = compressInZip(files, out, model == 4);
+        break;
+    case 5: {
+        const QString text = QFileInfo(out).absolutePath() + u'/' + base + QStringLiteral(".txt");
+        if (!mergeTextFromPath(files, text, code, 0))
+            return failed(STR_OUTPUT_ERR_WRITE.arg(text));
+        ok = compressInZip({text}, out, 1);
+        if (ok)
+            removeFiles(files, out);
+        else
+            QFile::remove(text);
+        break;
+    }
+    case 6:
+    case 7: {
+        ePublication book(name, out, QStringLiteral("w"), code, files, url);
+        ok = book.cradte_ePubBook({}, 1, model == 7);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok)
+        return failed(STR_OUTPUT_ERR_WRITE.arg(out));
+    return OutputResult{message, out, true};
+}
+
+} // namespace tess
