@@ -4,19 +4,24 @@
 
 #include "storage/taskrecords.h"
 
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace tess {
 
+struct RunOutput {
+    QString message; // for the progress line
+    QString path;    // the output file
+    bool ok = true;  // false: nothing was produced, every chapter file is kept
+};
+
 struct RunEngine {
     // Captures one chapter into its file; true when the file was written. Runs on worker threads.
     std::function<bool(const QString &url, const CaptureRuleList &rules)> capture;
     // Final output of a finished task: (message, output path). Window thread only.
-    std::function<QPair<QString, QString>(int model, const QStringList &files, const QString &bookName,
-                                          const QString &code)>
+    std::function<RunOutput(int model, const QStringList &files, const QString &bookName, const QString &code,
+                            const QString &bookUrl)>
         output;
     // File name of the chapter at 1-based position `index` of `count` chapters.
     std::function<QString(int index, int count, const QString &name)> chapterFilename;

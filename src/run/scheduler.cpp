@@ -31,8 +31,9 @@ bool writeTask(const QString &sql, const QVariantList &values)
 }
 } // namespace
 
-CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent), m_engine(defaultRunEngine())
+CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
 {
+    setEngine({});
     m_askSwitch = [] { return true; };
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
@@ -46,13 +47,17 @@ CaptureScheduler::~CaptureScheduler()
 
 void CaptureScheduler::setEngine(RunEngine engine)
 {
-    const RunEngine real = defaultRunEngine();
+    // Missing parts fail safely; the program always passes defaultRunEngine().
     if (!engine.capture)
-        engine.capture = real.capture;
+        engine.capture = [](const QString &, const CaptureRuleList &) { return false; };
     if (!engine.output)
-        engine.output = real.output;
+        engine.output = [](int, const QStringList &, const QString &, const QString &, const QString &) {
+            return RunOutput{QString(), QString(), false};
+        };
     if (!engine.chapterFilename)
-        engine.chapterFilename = real.chapterFilename;
+        engine.chapterFilename = [](int index, int, const QString &name) {
+            return QStringLiteral("%1 %2.txt").arg(index).arg(name);
+        };
     m_engine = std::move(engine);
 }
 
@@ -67,7 +72,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
     m_complete = 0;
     try {
         const DbRows task = getDatabFromSQL(
-            QStringLiteral("SELECT name, save, code, saveModel FROM CaptureTask WHERE id = ?"), {taskId}, STR_TASK_DB);
+            QStringLiteral("SELECT name, save, code, saveModel, url FROM CaptureTask WHERE id = ?"), {taskId}, STR_TASK_DB);
         if (task.isEmpty()) {
             m_lastError = QStringLiteral("任务%1不存在").arg(taskId);
             return false;
@@ -76,6 +81,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
         m_savePath = task[0].value(1).toString();
         m_code = task[0].value(2).toString().trimmed();
         m_saveModel = intFromStr(task[0].value(3));
+        m_bookUrl = task[0].value(4).toString();
 
         const DbRows chapters = getDatabFromSQL(
             QStringLiteral("SELECT id, serial, name, url, complete FROM ChaptersList WHERE task_id = ? ORDER BY id"),
@@ -242,9 +248,9 @@ void CaptureScheduler::dispatch()
     m_inDispatch = true;
     do {
         m_dispatchAgain = false;
-        const int slots = m_passMulti ? m_thread : 1;
+        const int free = m_passMulti ? m_thread : 1;
         int started = 0;
-        while (m_running < slots && !m_items.isEmpty() && m_isGO) {
+        while (m_running < free && !m_items.isEmpty() && m_isGO) {
             ++m_index;
             const qint64 id = m_items.first();
             if (m_passMulti) {
@@ -430,14 +436,16 @@ void CaptureScheduler::outputFinalFile()
     files.reserve(m_rows.size());
     for (const RunChapter &row : std::as_const(m_rows))
         files.append(chapterPath(row));
-    QPair<QString, QString> result;
+    RunOutput result;
     try {
-        result = m_engine.output(m_saveModel, files, m_bookName, m_code);
+        result = m_engine.output(m_saveModel, files, m_bookName, m_code, m_bookUrl);
     } catch (const std::exception &e) {
+        result.ok = false;
         consoleLine(QStringLiteral("output of task %1 failed: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
     }
-    writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.second, m_taskId});
-    emit outputWritten(result.first, result.second);
+    if (result.ok)
+        writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_taskId});
+    emit outputWritten(result.message, result.path);
 }
 
 void CaptureScheduler::afterPassEnd(bool retryFollows)

@@ -54,6 +54,7 @@ public:
     explicit CaptureScheduler(QObject *parent = nullptr);
     ~CaptureScheduler() override;
 
+    // The capture engine; nothing is captured until one is set (defaultRunEngine() in the program).
     void setEngine(RunEngine engine);
     void setTimings(const RunTimings &timings) { m_timings = timings; }
     const RunTimings &timings() const { return m_timings; }
@@ -197,6 +198,7 @@ private:
 
     qint64 m_taskId = 0;
     QString m_bookName;
+    QString m_bookUrl;
     QList<RunChapter> m_rows;
     QHash<qint64, int> m_rowIndex;
     QVariantList m_taskRules;

@@ -1,5 +1,7 @@
 # Files of src/run
 list(APPEND TESS_CORE_SOURCES
+  run/runengine.cpp
+  run/scheduler.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

@@ -1,0 +1,406 @@
+// The capture scheduler run headless against a scripted engine.
+
+#include "runfixture.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+RunTimings fastTimings()
+{
+    RunTimings t;
+    t.autoStart = 1;
+    t.smartSwitch = 300;
+    t.manualGrace = 200;
+    t.closeDelay = 50;
+    return t;
+}
+
+class SchedulerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.file(QStringLiteral("books")));
+        save = folder.file(QStringLiteral("books/测试书"));
+    }
+
+    CaptureScheduler &open(const StoredTask &task, int startMode, int thread = 5, int autoTry = 3, bool see = false)
+    {
+        scheduler = std::make_unique<CaptureScheduler>();
+        scheduler->setEngine(site.engine());
+        scheduler->setTimings(fastTimings());
+        EXPECT_TRUE(scheduler->load(task.id, see, startMode)) << scheduler->lastError().toStdString();
+        scheduler->setThread(thread);
+        scheduler->setAutoTry(autoTry);
+        messages = std::make_unique<QSignalSpy>(scheduler.get(), &CaptureScheduler::message);
+        ended = std::make_unique<QSignalSpy>(scheduler.get(), &CaptureScheduler::passEnded);
+        done = std::make_unique<QSignalSpy>(scheduler.get(), &CaptureScheduler::finished);
+        return *scheduler;
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &m : *messages)
+            texts.append(m.value(0).toString());
+        return texts;
+    }
+
+    bool waitPasses(int n, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return int(ended->size()) >= n && !scheduler->passRunning(); }, ms);
+    }
+
+    TestProgramFolder folder;
+    QString save;
+    FakeSite site;
+    std::unique_ptr<CaptureScheduler> scheduler;
+    std::unique_ptr<QSignalSpy> messages, ended, done;
+};
+
+TEST_F(SchedulerTest, NeverMoreWorkersThanThreadAndAFreedSlotIsTakenAtOnce)
+{
+    const StoredTask task = storeTask(12, save);
+    site.workMs = 40;
+    CaptureScheduler &s = open(task, StartMulti, 5);
+    s.begin();
+    ASSERT_TRUE(done->wait(10000));
+    EXPECT_TRUE(done->at(0).value(0).toBool());
+    EXPECT_EQ(site.maxInFlight.load(), 5);
+    const QList<FakeSite::Call> calls = site.calls();
+    ASSERT_EQ(calls.size(), 12);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(calls[i].finishedBefore, 0) << i;
+    EXPECT_GE(calls[5].finishedBefore, 1);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(12, 1));
+    EXPECT_EQ(site.outputs, 1);
+    // The output path is recorded in this task's own row.
+    EXPECT_EQ(taskValue(task.id, QStringLiteral("filename")).toString(), save + QStringLiteral("/测试书.txt"));
+    EXPECT_EQ(taskValue(task.id, QStringLiteral("capture")).toInt(), 12);
+    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT capture FROM log WHERE task_id = ?"), {task.id}).value(0).value(0).toInt(), 12);
+}
+
+TEST_F(SchedulerTest, SmartModeSwitchesToOneAtATimeAfterTheDelayWithoutARetryStep)
+{
+    const StoredTask task = storeTask(40, save);
+    site.workMs = 20;
+    site.decide = [](const QString &, bool othersRunning) { return !othersRunning; };
+    CaptureScheduler &s = open(task, StartSmart, 5);
+    QSignalSpy started(&s, &CaptureScheduler::passStarted);
+    QElapsedTimer clock;
+    clock.start();
+    s.begin();
+    ASSERT_TRUE(done->wait(20000));
+    EXPECT_TRUE(done->at(0).value(0).toBool());
+    EXPECT_TRUE(s.isAnalysised());
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_TRUE(started.at(0).value(0).toBool());
+    EXPECT_FALSE(started.at(1).value(0).toBool());
+    EXPECT_EQ(s.tryTimc(), 1); // the switch used no retry
+    EXPECT_GE(clock.elapsed(), s.timings().smartSwitch);
+    // The multi-thread pass stopped taking chapters soon after the analysis point.
+    EXPECT_LE(site.calls().size(), 16 + 5 + 40);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
+}
+
+TEST_F(SchedulerTest, ManualWindowAsksBeforeSwitchingAndGoesOnWithNo)
+{
+    const StoredTask task = storeTask(40, save);
+    // The first twelve chapters fail: by the analysis point at least eleven have ended.
+    site.decide = [](const QString &url, bool) {
+        return url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() > 12;
+    };
+    CaptureScheduler &s = open(task, StartManual, 5);
+    int asked = 0;
+    s.setSwitchQuestion([&] {
+        ++asked;
+        return false;
+    });
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ended->size(), 1); // no single-thread pass followed
+    EXPECT_EQ(site.calls().size(), 40);
+}
+
+TEST_F(SchedulerTest, MultiModeNeverAnalyses)
+{
+    const StoredTask task = storeTask(40, save);
+    site.decide = [](const QString &, bool) { return false; };
+    CaptureScheduler &s = open(task, StartMulti, 5, 1);
+    s.begin();
+    ASSERT_TRUE(done->wait(10000));
+    EXPECT_FALSE(s.isAnalysised());
+}
+
+TEST_F(SchedulerTest, UsedUpRetryBudgetEndsTheRunAfterExactlyThatManyPasses)
+{
+    const StoredTask task = storeTask(6, save);
+    site.decide = [](const QString &, bool) { return false; };
+    CaptureScheduler &s = open(task, StartSmart, 5, 3);
+    s.begin();
+    ASSERT_TRUE(done->wait(10000));
+    EXPECT_FALSE(done->at(0).value(0).toBool());
+    EXPECT_FALSE(s.isOK());
+    EXPECT_EQ(s.passes(), 3);
+    EXPECT_EQ(site.calls().size(), 18);
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_TRUE(messageTexts().contains(
+        QStringLiteral("共尝试下载@16@1个章节，其中有@16@1章节未下载成功，尝试无效可换【@2普通下载@2】。")));
+}
+
+TEST_F(SchedulerTest, PauseLetsRunningWorkersFinishAndAStartResumes)
+{
+    const StoredTask task = storeTask(10, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    CaptureScheduler &s = open(task, StartManual, 4);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.inFlight.load() == 4; }, 5000));
+    s.stop();
+    EXPECT_FALSE(s.isGO());
+    gate.release(4);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.calls().size(), 4);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(s.queue(), task.chapters.mid(4));
+    EXPECT_EQ(s.index(), 4);
+    EXPECT_EQ(s.passes(), 1); // no retry started by itself
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！")));
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_TRUE(s.startEnabled());
+
+    site.gate = nullptr;
+    gate.release(100);
+    s.generalCaptureStart();
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(s.index(), 10); // the resume kept counting
+    EXPECT_TRUE(s.isOK());
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_FALSE(s.startEnabled());
+}
+
+TEST_F(SchedulerTest, PauseWithFailuresQueuesTheFailedChaptersFirst)
+{
+    const StoredTask task = storeTask(10, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    site.decide = [](const QString &url, bool) { return !url.endsWith(QStringLiteral("/c2.html")); };
+    CaptureScheduler &s = open(task, StartManual, 4);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.inFlight.load() == 4; }, 5000));
+    s.stop();
+    gate.release(4);
+    ASSERT_TRUE(waitPasses(1));
+    QList<qint64> expected{task.chapters[1]};
+    expected += task.chapters.mid(4);
+    EXPECT_EQ(s.queue(), expected);
+    EXPECT_EQ(s.count(), 7);
+    EXPECT_TRUE(s.retryLabels());
+    QTest::qWait(50);
+    EXPECT_EQ(s.passes(), 1);
+}
+
+TEST_F(SchedulerTest, FreshStartAfterFailuresHandsEveryChapterSeventeenValues)
+{
+    const StoredTask task = storeTask(5, save);
+    std::atomic<int> attempts{0};
+    site.decide = [&](const QString &url, bool) { return !(url.endsWith(QStringLiteral("/c3.html")) && attempts++ == 0); };
+    CaptureScheduler &s = open(task, StartManual, 2);
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(s.queue(), QList<qint64>{task.chapters[2]});
+    s.multithreadingStart(); // the pass ran to its end: a fresh start
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(s.index(), 1);
+    const QList<FakeSite::Call> calls = site.calls();
+    ASSERT_EQ(calls.size(), 6);
+    const FakeSite::Call &last = calls.last();
+    ASSERT_EQ(last.rules.size(), 17);
+    EXPECT_EQ(last.rules[14].toString(), save);
+    EXPECT_EQ(last.rules[15].toString(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(last.rules[16].toString(), fakeFilename(3, 5, QStringLiteral("第3章")));
+    EXPECT_EQ(last.rules[3].toString(), QStringLiteral("content"));
+    EXPECT_EQ(last.rules[6].toInt(), 0);
+    EXPECT_TRUE(s.isOK());
+}
+
+struct ResetCase {
+    const char *name;
+    bool deleteFiles;
+};
+
+class ResetTest : public SchedulerTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetTest, ResetMakesEveryChapterIncompleteAndTheNextStartFresh)
+{
+    const StoredTask task = storeTask(4, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3, 4});
+    CaptureScheduler &s = open(task, StartManual, 2, 3, true);
+    EXPECT_FALSE(s.outputEnabled());
+    QSignalSpy progress(&s, &CaptureScheduler::progress);
+    s.recaptureBook(GetParam().deleteFiles);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(4, 0));
+    EXPECT_EQ(s.queue(), task.chapters);
+    EXPECT_EQ(s.count(), 4);
+    EXPECT_EQ(s.complete(), 0);
+    EXPECT_FALSE(s.see());
+    EXPECT_TRUE(s.outputEnabled());
+    EXPECT_TRUE(s.startEnabled());
+    EXPECT_TRUE(s.isRecapture());
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress.at(0).value(0).toInt(), 0);
+    EXPECT_EQ(progress.at(0).value(1).toString(), QStringLiteral("@10.00%@1 已将任务重置，请选择合适的方式下载！"));
+    for (const RunChapter &row : s.chapters())
+        EXPECT_EQ(QFileInfo::exists(s.chapterPath(row)), !GetParam().deleteFiles) << row.filename.toStdString();
+    EXPECT_TRUE(QFileInfo(save).isDir());
+
+    // Changing the save folder after a reset: the next start stores it and writes there.
+    const QString other = folder.file(QStringLiteral("books/另一处"));
+    s.setSavePath(other);
+    s.setSaveModel(2);
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(taskValue(task.id, QStringLiteral("save")).toString(), other);
+    EXPECT_EQ(taskValue(task.id, QStringLiteral("saveModel")).toInt(), 2);
+    for (const RunChapter &row : s.chapters())
+        EXPECT_TRUE(QFileInfo::exists(QDir(other).filePath(row.filename)));
+    EXPECT_EQ(site.outputModels, QList<int>{2});
+    EXPECT_EQ(storedComplete(task.id), QList<int>(4, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResetTest,
+                         ::testing::Values(ResetCase{"Yes", true}, ResetCase{"No", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerTest, ResetDuringAPassWaitsForItsEnd)
+{
+    const StoredTask task = storeTask(6, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    CaptureScheduler &s = open(task, StartManual, 2);
+    QSignalSpy reset(&s, &CaptureScheduler::resetDone);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.inFlight.load() == 2; }, 5000));
+    s.recaptureBook(false);
+    EXPECT_EQ(reset.size(), 0);
+    gate.release(2);
+    ASSERT_TRUE(reset.wait(5000));
+    EXPECT_EQ(storedComplete(task.id), QList<int>(6, 0));
+    EXPECT_EQ(s.queue(), task.chapters);
+}
+
+TEST_F(SchedulerTest, ForcedSingleThreadSelectionCapturesACompleteChapterAgainWithoutOutput)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
+    CaptureScheduler &s = open(task, StartManual, 5, 3, true);
+    QSignalSpy started(&s, &CaptureScheduler::passStarted);
+    s.onCaptureSelectionChapters({task.chapters[1]}, 1, false);
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("选择的章节均已下载！！！")));
+    EXPECT_EQ(started.size(), 0);
+
+    s.onCaptureSelectionChapters({task.chapters[1]}, 1, true);
+    ASSERT_TRUE(waitPasses(1));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_FALSE(started.at(0).value(0).toBool());
+    ASSERT_EQ(site.calls().size(), 1);
+    EXPECT_TRUE(site.calls()[0].url.endsWith(QStringLiteral("/c2.html")));
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("已成功下载@11@1个章节。")));
+    EXPECT_EQ(site.outputs, 0);
+}
+
+TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQueue)
+{
+    const StoredTask task = storeTask(6, save, QStringLiteral("http://127.0.0.1:1"), {1});
+    CaptureScheduler &s = open(task, StartManual, 3);
+    // A complete chapter whose file went away is selected again.
+    QFile::remove(s.chapterPath(s.chapters()[0]));
+    s.onCaptureSelectionChapters({task.chapters[3], task.chapters[0]}, 0, false);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.calls().size(), 2);
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("已成功下载@12@1个章节。")));
+    EXPECT_EQ(s.queue(), (QList<qint64>{task.chapters[1], task.chapters[2], task.chapters[4], task.chapters[5]}));
+    EXPECT_FALSE(s.isGO());
+    EXPECT_TRUE(s.startEnabled());
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(6, 1));
+}
+
+TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
+{
+    const StoredTask task = storeTask(3, folder.file(QStringLiteral("nowhere/deeper/book")));
+    CaptureScheduler &s = open(task, StartManual);
+    QSignalSpy refused(&s, &CaptureScheduler::startRefused);
+    s.multithreadingStart();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.at(0).value(0).toString(),
+              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(folder.file(QStringLiteral("nowhere/deeper")))));
+    EXPECT_FALSE(s.passRunning());
+    EXPECT_FALSE(s.isOK());
+    EXPECT_EQ(s.queue(), task.chapters);
+
+    // One missing level is created.
+    const StoredTask second = storeTask(2, folder.file(QStringLiteral("books/新书")));
+    CaptureScheduler &t = open(second, StartManual);
+    t.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/新书"))).isDir());
+}
+
+TEST_F(SchedulerTest, ConfirmedCloseDuringAPassEndsAfterThePassWithoutRetryOrOutput)
+{
+    const StoredTask task = storeTask(8, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    site.decide = [](const QString &url, bool) { return !url.endsWith(QStringLiteral("/c1.html")); };
+    CaptureScheduler &s = open(task, StartManual, 3);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.inFlight.load() == 3; }, 5000));
+    s.confirmClose();
+    QTest::qWait(100); // longer than the close delay: the pass has not ended yet
+    EXPECT_EQ(done->size(), 0);
+    gate.release(3);
+    ASSERT_TRUE(done->wait(5000));
+    EXPECT_EQ(site.calls().size(), 3);
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_EQ(s.passes(), 1);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{0, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT capture FROM log WHERE task_id = ?"), {task.id}).value(0).value(0).toInt(), 2);
+}
+
+TEST_F(SchedulerTest, ManualWindowGraceAndTheFirstAutomaticStep)
+{
+    const StoredTask task = storeTask(3, save);
+    CaptureScheduler &s = open(task, StartManual);
+    s.begin();
+    EXPECT_TRUE(s.isOK());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.isOK(); }, 5000));
+    EXPECT_EQ(s.tryTimc(), 1);
+    EXPECT_EQ(s.passes(), 0);
+}
+
+TEST_F(SchedulerTest, ChapterReportedWithoutItsFileStaysIncomplete)
+{
+    const StoredTask task = storeTask(3, save);
+    RunEngine e = site.engine();
+    e.capture = [](const QString &, const CaptureRuleList &) { return true; }; // claims success, writes nothing
+    scheduler = std::make_unique<CaptureScheduler>();
+    scheduler->setEngine(e);
+    scheduler->setTimings(fastTimings());
+    ASSERT_TRUE(scheduler->load(task.id, false, StartManual));
+    QSignalSpy endedSpy(scheduler.get(), &CaptureScheduler::passEnded);
+    scheduler->multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endedSpy.size() == 1 && !scheduler->passRunning(); }, 5000));
+    EXPECT_EQ(storedComplete(task.id), QList<int>(3, 0));
+}
+
+} // namespace
