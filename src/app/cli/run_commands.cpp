@@ -1,0 +1,131 @@
+// tessarine-cli tasks / run: the stored tasks and a headless capture run of one of them.
+
+#include "app/cli/cli.h"
+#include "app/constants.h"
+#include "run/scheduler.h"
+#include "storage/database.h"
+#include "web/fetch.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tess::cli {
+
+namespace {
+
+QString plain(QString line)
+{
+    // Emphasis markers mean nothing on a terminal.
+    return line.remove(QStringLiteral("@1")).remove(QStringLiteral("@2"));
+}
+
+int runTasks(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("列出已保存的任务：编号、书名、章节数、已下载章节数"));
+    parser.addHelpOption();
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out(parser.helpText());
+        return Ok;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("tasks takes no arguments"));
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return Ok; // no task was ever stored
+    try {
+        const DbRows rows = getDatabFromSQL(
+            QStringLiteral("SELECT t.id, t.name, "
+                           "(SELECT COUNT(*) FROM ChaptersList c WHERE c.task_id = t.id), "
+                           "(SELECT COUNT(*) FROM ChaptersList c WHERE c.task_id = t.id AND c.complete = 1) "
+                           "FROM CaptureTask t ORDER BY t.id"),
+            {}, STR_TASK_DB);
+        for (const DbRow &r : rows) {
+            QString name = r.value(1).toString();
+            name.replace(QRegularExpression(QStringLiteral("[\\t\\r\\n]")), QStringLiteral(" "));
+            out(QStringLiteral("%1\t%2\t%3\t%4\n").arg(r.value(0).toLongLong()).arg(name).arg(r.value(2).toInt()).arg(r.value(3).toInt()));
+        }
+    } catch (const DatabaseError &e) {
+        return failure(QStringLiteral("cannot read %1: %2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
+    }
+    return Ok;
+}
+
+int runRun(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("下载一个已保存的任务，与以开始模式打开的任务捕获窗口相同"));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("TASK_ID"), QStringLiteral("任务编号（见 tasks）"));
+    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("smart（智能，默认）、multi（多线程）或 single（单线程）"),
+                                        QStringLiteral("MODE"), QStringLiteral("smart"));
+    parser.addOption(modeOption);
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out(parser.helpText());
+        return Ok;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError(QStringLiteral("run needs exactly one TASK_ID"));
+    bool numeric = false;
+    const qint64 taskId = positional.first().toLongLong(&numeric);
+    if (!numeric || taskId <= 0)
+        return usageError(QStringLiteral("TASK_ID must be a positive whole number, not \"%1\"").arg(positional.first()));
+    const QString mode = parser.value(modeOption);
+    int startMode = 0;
+    if (mode == QLatin1String("smart"))
+        startMode = StartSmart;
+    else if (mode == QLatin1String("multi"))
+        startMode = StartMulti;
+    else if (mode == QLatin1String("single"))
+        startMode = StartSingle;
+    else
+        return usageError(QStringLiteral("--mode must be smart, multi or single, not \"%1\"").arg(mode));
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return failure(QStringLiteral("no task %1: %2 does not exist").arg(taskId).arg(databasePath(STR_TASK_DB)));
+
+    initHttpClient();
+    CaptureScheduler scheduler;
+    scheduler.setEngine(defaultRunEngine());
+    if (!scheduler.load(taskId, false, startMode))
+        return failure(scheduler.lastError());
+    if (scheduler.queue().isEmpty()) {
+        err(QStringLiteral("任务已下载完成：《%1》\n").arg(scheduler.bookName()));
+        return Ok;
+    }
+
+    QEventLoop loop;
+    int exitCode = Failed;
+    QObject::connect(&scheduler, &CaptureScheduler::progress, [](int, const QString &line) { err(plain(line) + u'\n'); });
+    QObject::connect(&scheduler, &CaptureScheduler::message, [](const QString &line) { err(plain(line) + u'\n'); });
+    QObject::connect(&scheduler, &CaptureScheduler::outputWritten, [](const QString &message, const QString &path) {
+        if (!message.isEmpty())
+            err(plain(message) + u'\n');
+        if (!path.isEmpty())
+            err(path + u'\n');
+    });
+    QObject::connect(&scheduler, &CaptureScheduler::startRefused, &loop, [&] {
+        exitCode = Failed;
+        loop.quit();
+    });
+    QObject::connect(&scheduler, &CaptureScheduler::finished, &loop, [&](bool ok) {
+        exitCode = ok ? Ok : Failed;
+        loop.quit();
+    });
+    scheduler.begin();
+    loop.exec();
+    return exitCode;
+}
+
+} // namespace
+
+TESS_CLI_COMMAND("tasks", "列出已保存的任务（编号、书名、章节数、已下载数）", runTasks);
+TESS_CLI_COMMAND("run", "下载一个任务：run TASK_ID [--mode smart|multi|single]", runRun);
+
+} // namespace tess::cli
