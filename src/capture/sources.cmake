@@ -1,5 +1,6 @@
 # Files of src/capture
 list(APPEND TESS_CORE_SOURCES
+  capture/texttools.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

@@ -3,6 +3,7 @@ list(APPEND TESS_CORE_SOURCES
   storage/database.cpp
   storage/schema.cpp
   storage/settings.cpp
+  storage/taskrecords.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )
