@@ -2,8 +2,14 @@
 // The main window: the task list and its commands.
 
 #include <QMainWindow>
+#include <QVariantList>
+#include <functional>
 
+class QMenu;
+class QTextEdit;
+class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tess {
 
@@ -19,11 +25,79 @@ public:
     int thread() const { return m_thread; }
     QString code() const { return m_code; }
 
+    // Adds a just generated task at the top of the list; with `start` opens its run window.
+    void addTaskToMainWindow(qint64 id, bool start = false);
+    // Opens the run window of a task (view mode when it is complete) and refreshes its row after.
+    void openTaskWindow(qint64 id);
+    // New settings from the settings dialog: timeout, tries, threads, encoding, tooltip seconds.
+    void receiveDatas(const QVariantList &values);
+    // The run window reset a task: complete = 0 shows it as not started.
+    void setTaskInfo(qint64 id, int complete);
+    // Refreshes the given rows, or with no ids rebuilds the whole list.
+    void refreshTasks(const QList<qint64> &ids = {});
+
+    // Commands of the toolbar, the menu and the keys.
+    void onNewTask();
+    void onOpenTask();
+    void onStartTasks(int startMode, bool all);
+    void onRestartTask();
+    void onDeleteTask();
+    void onRefreshSelected();
+    void onOpenSavePath();
+    void onWebSites();
+    void onCaptureLog();
+    void onSystemSetup();
+    void onHelp();
+    void onAbout();
+
+    // Opens the readme when "help/readme.txt" exists (start-up).
+    void showReadmeAtStart();
+
+    // How a run window is opened. The opener runs the window modally and returns its isOK.
+    struct RunRequest {
+        qint64 taskId = 0;
+        bool viewMode = false;
+        int startMode = 0; // 0 manual, 1 smart, 2 multi-thread, 3 single-thread
+        int tipTime = 8;
+        int timeout = 15;
+        int tryTime = 3;
+    };
+    using RunWindowOpener = std::function<bool(main &window, const RunRequest &request)>;
+    void setRunWindowOpener(RunWindowOpener opener) { m_runWindowOpener = std::move(opener); }
+
+    // For tests and for the windows that talk back to this one.
+    QTreeWidget *taskList() const { return ctrl_treeTasks; }
+    QTextEdit *statusField() const { return ctrl_textStatus; }
+    QMenu *popMenu() const { return ctrl_popMenu; }
+    QToolButton *toolButton(const QString &label) const;
+    // Sets the menu entries' states as when it opens.
+    void updatePopMenuStates();
+    // The row of a task, or nullptr.
+    QTreeWidgetItem *taskRow(qint64 id) const;
+    static qint64 rowTaskId(const QTreeWidgetItem *item);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void initUI();
+    void initToolbar();
     void initDatas();
+    void initPopMenu();
+    void showLegend();
+    void setStatus(const QString &text, int clear = 1);
+    void notAvailable(const QString &windowName);
+    void fillRow(QTreeWidgetItem *item, int serial, const QString &name, int chapters, int complete);
+    void setRowProgress(QTreeWidgetItem *item, int chapters, int complete);
+    QList<qint64> selectedTaskIds() const;
+    bool runTask(qint64 id, bool viewMode, int startMode);
 
     QTreeWidget *ctrl_treeTasks = nullptr;
+    QTextEdit *ctrl_textStatus = nullptr;
+    QMenu *ctrl_popMenu = nullptr;
+    QList<QAction *> m_menuActions;
+    QList<QToolButton *> m_toolButtons;
+    RunWindowOpener m_runWindowOpener;
     int m_tipTime = 8;
     int m_timeout = 15;
     int m_tryTime = 3;

@@ -2,6 +2,7 @@
 list(APPEND TESS_CORE_SOURCES
   app/constants.cpp
   app/programfolder.cpp
+  app/tasklist.cpp
 )
 list(APPEND TESS_GUI_SOURCES
   app/mainwindow.cpp

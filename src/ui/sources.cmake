@@ -1,5 +1,13 @@
 # Files of src/ui
 list(APPEND TESS_CORE_SOURCES
+  ui/listlogic.cpp
+  ui/markup.cpp
 )
 list(APPEND TESS_GUI_SOURCES
+  ui/desktop.cpp
+  ui/images.cpp
+  ui/listhelpers.cpp
+  ui/prompter.cpp
+  ui/status.cpp
+  ui/tooltip.cpp
 )

@@ -1,0 +1,131 @@
+#include "ui/tooltip.h"
+
+#include "ui/markup.h"
+#include "ui/status.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+namespace tess {
+
+ToolTip::ToolTip(QWidget *widget, QWidget *parent, int time)
+    : QObject(widget), m_widget(widget), m_parent(parent ? parent : (widget ? widget->window() : nullptr)),
+      m_time(time)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ToolTip::hidetip);
+}
+
+ToolTip::~ToolTip()
+{
+    if (m_tipwindow)
+        delete m_tipwindow.data();
+}
+
+void ToolTip::showtip(const QString &text)
+{
+    m_text = text;
+    if (m_tipwindow || text.isEmpty() || !m_widget)
+        return;
+    const QPoint topLeft = m_widget->mapToGlobal(QPoint(0, 0));
+    const QSize size = tipSize(text);
+
+    auto *tip = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setAttribute(Qt::WA_ShowWithoutActivating);
+    tip->setObjectName(QStringLiteral("tipwindow"));
+    tip->setGeometry(topLeft.x(), topLeft.y() - size.height(), size.width(), size.height());
+
+    auto *field = new QTextEdit(tip);
+    field->setObjectName(QStringLiteral("tiptext"));
+    field->setGeometry(0, 0, size.width(), size.height());
+    field->setReadOnly(true);
+    field->setFrameShape(QFrame::NoFrame);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setLineWrapMode(QTextEdit::NoWrap);
+    field->setTextInteractionFlags(Qt::NoTextInteraction);
+    field->setStyleSheet(QStringLiteral("QTextEdit { background: #ffffe0; border: 1px solid black; "
+                                        "padding-left: 2px; padding-right: 2px; }"));
+    field->document()->setDocumentMargin(0);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    field->setFont(font);
+    QTextCharFormat base;
+    base.setFont(font);
+    QTextCursor cursor(field->document());
+    // In a tip a pair of markers must stand on one line.
+    insertEmphasisText(cursor, text, false, base);
+
+    m_tipwindow = tip;
+    tip->show();
+    m_timer->start(std::max(0, m_time));
+}
+
+void ToolTip::hidetip()
+{
+    m_timer->stop();
+    if (m_tipwindow) {
+        QWidget *tip = m_tipwindow;
+        m_tipwindow = nullptr;
+        tip->close();
+    }
+}
+
+namespace {
+
+class TipTrigger final : public QObject {
+public:
+    TipTrigger(ToolTip *tip, QString text, std::function<int()> seconds)
+        : QObject(tip), m_tip(tip), m_text(std::move(text)), m_seconds(std::move(seconds))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Enter:
+            m_tip->setTime((m_seconds ? m_seconds() : 8) * 1000);
+            m_tip->showtip(m_text);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+        case QEvent::MouseButtonPress:
+            m_tip->hidetip();
+            break;
+        case QEvent::ToolTip:
+            return true; // our own tip replaces Qt's
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ToolTip *m_tip;
+    QString m_text;
+    std::function<int()> m_seconds;
+};
+
+} // namespace
+
+ToolTip *createToolTip(QWidget *control, const QString &text, std::function<int()> tipSeconds)
+{
+    auto *tip = new ToolTip(control, control->window());
+    auto *trigger = new TipTrigger(tip, text, std::move(tipSeconds));
+    control->installEventFilter(trigger);
+    return tip;
+}
+
+QTextEdit *tipTextField(QWidget *tipwindow)
+{
+    return tipwindow ? tipwindow->findChild<QTextEdit *>(QStringLiteral("tiptext")) : nullptr;
+}
+
+} // namespace tess
