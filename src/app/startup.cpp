@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
+#include "run/taskstart.h"
 #include "storage/database.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ int runApplication(int &argc, char **argv)
     }
 
     main window;
+    window.setRunWindowOpener(openRunWindow);
     window.show();
     return app.exec();
 }

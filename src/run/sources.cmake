@@ -4,4 +4,5 @@ list(APPEND TESS_CORE_SOURCES
   run/scheduler.cpp
 )
 list(APPEND TESS_GUI_SOURCES
+  run/taskstart.cpp
 )

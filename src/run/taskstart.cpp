@@ -1,0 +1,512 @@
+#include "run/taskstart.h"
+
+#include "app/constants.h"
+#include "app/programfolder.h"
+#include "ui/desktop.h"
+#include "ui/images.h"
+#include "ui/listhelpers.h"
+#include "ui/prompter.h"
+#include "ui/status.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tess {
+
+const QString STR_DIALOG_START_TITLE = QStringLiteral("任务捕获窗口——《%1》");
+const QString STR_TIP_MESSAGE_TEXT = QStringLiteral(
+    "@1双击@1@1列表栏@1动作：【@1章节名@1】@2复制链接@2；【@1链接@1】浏览器在@2打开链接@2；【@1文件名@1】@2打开@2已捕获文件");
+
+namespace {
+enum Column { ColSerial = 0, ColName = 1, ColUrl = 2, ColFile = 3, ColSize = 4, ColStatus = 5 };
+constexpr int kChapterIdRole = Qt::UserRole + 1;
+
+int charWidth(const QWidget *w, int chars) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12; }
+} // namespace
+
+TaskStart::TaskStart(QWidget *parent, qint64 taskId, int see, int tipTime, int timeout, int _try, int autoMode)
+    : QDialog(parent), m_taskId(taskId), m_tipTime(tipTime), m_timeout(timeout), m_try(_try)
+{
+    m_scheduler.setEngine(defaultRunEngine());
+    m_scheduler.load(taskId, see != 0, autoMode);
+    setModal(true);
+    setFixedSize(INT_DIALOG_START_WIDTH, INT_DIALOG_START_HEIGHT);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - INT_DIALOG_START_WIDTH) / 2, (area.height() - INT_DIALOG_START_HEIGHT) / 2);
+    }
+    setWindowIcon(loadIcon(QStringLiteral("task.ico")));
+    initUI();
+    initPopMenu();
+    connectScheduler();
+}
+
+TaskStart::~TaskStart() = default;
+
+void TaskStart::initUI()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *output = new QGroupBox(QStringLiteral("输出设置"), this);
+    auto *outputRow = new QHBoxLayout(output);
+    outputRow->addWidget(new QLabel(QStringLiteral(" 保存位置"), output));
+    ctrl_entrySavePath = new QLineEdit(output);
+    ctrl_entrySavePath->setMinimumWidth(charWidth(ctrl_entrySavePath, 30));
+    outputRow->addWidget(ctrl_entrySavePath, 1);
+    ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"), output);
+    QFont small = ctrl_btnBrowse->font();
+    small.setPointSize(10);
+    ctrl_btnBrowse->setFont(small);
+    ctrl_btnBrowse->setFixedWidth(charWidth(ctrl_btnBrowse, 5));
+    outputRow->addWidget(ctrl_btnBrowse);
+    outputRow->addWidget(new QLabel(QStringLiteral(" 输出方式"), output));
+    ctrl_comboSaveModel = new QComboBox(output);
+    ctrl_comboSaveModel->addItems(STRS_RADIOBUTTON_TEXT_LIST);
+    ctrl_comboSaveModel->setFixedWidth(charWidth(ctrl_comboSaveModel, 30));
+    outputRow->addWidget(ctrl_comboSaveModel);
+    outputRow->addWidget(new QLabel(QStringLiteral(" 输出编码"), output));
+    ctrl_comboCode = new QComboBox(output);
+    ctrl_comboCode->addItems(outputCodes());
+    ctrl_comboCode->setFixedWidth(charWidth(ctrl_comboCode, 9));
+    outputRow->addWidget(ctrl_comboCode);
+    layout->addWidget(output);
+
+    auto *listFrame = new QGroupBox(QStringLiteral("章节捕获信息列表"), this);
+    auto *listLayout = new QVBoxLayout(listFrame);
+    ctrl_treeChapters = new QTreeWidget(listFrame);
+    setColumns(ctrl_treeChapters, {QStringLiteral("序号"), QStringLiteral("章节名"), QStringLiteral("链接"),
+                                   QStringLiteral("文件名"), QStringLiteral("尺寸"), QStringLiteral("状态")},
+               {33, 180, 250, 180, 40, 0}, 20, 1);
+    ctrl_treeChapters->setContextMenuPolicy(Qt::CustomContextMenu);
+    ctrl_treeChapters->verticalScrollBar()->setFixedWidth(16);
+    ctrl_treeChapters->setMinimumHeight(7 * 20 + ctrl_treeChapters->header()->sizeHint().height());
+    listLayout->addWidget(ctrl_treeChapters);
+    layout->addWidget(listFrame, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto button = [&](const QString &text, const char *picture) {
+        auto *b = new QPushButton(text, this);
+        b->setFixedWidth(85);
+        b->setAutoDefault(false);
+        loadImage(QString::fromLatin1(picture), b, true);
+        buttons->addWidget(b);
+        return b;
+    };
+    ctrl_btnMulti = button(QStringLiteral("多线程开始"), "start2.png");
+    ctrl_btnSingle = button(QStringLiteral("单线程开始"), "start3.png");
+    ctrl_btnPause = button(QStringLiteral(" 暂  停"), "pause.png");
+    ctrl_btnClose = button(QStringLiteral("放弃任务"), "leave.png");
+    ctrl_btnRedown = button(QStringLiteral("重新下载"), "redown.png");
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    auto *progressFrame = new QGroupBox(this);
+    auto *progressLayout = new QVBoxLayout(progressFrame);
+    ctrl_textProgress = new QTextEdit(progressFrame);
+    ctrl_textProgress->setReadOnly(true);
+    ctrl_textProgress->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QFont progressFont = ctrl_textProgress->font();
+    progressFont.setPointSize(11);
+    ctrl_textProgress->setFont(progressFont);
+    ctrl_textProgress->setLineWrapMode(QTextEdit::NoWrap);
+    ctrl_textProgress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ctrl_textProgress->setFixedHeight(QFontMetrics(progressFont).height() + 14);
+    QPalette palette = ctrl_textProgress->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    ctrl_textProgress->setPalette(palette);
+    progressLayout->addWidget(ctrl_textProgress);
+    ctrl_progressBar = new QProgressBar(progressFrame);
+    ctrl_progressBar->setRange(0, INT_PROGRESSBAR_MAX);
+    ctrl_progressBar->setTextVisible(false);
+    progressLayout->addWidget(ctrl_progressBar);
+    layout->addWidget(progressFrame);
+
+    connect(ctrl_btnBrowse, &QPushButton::clicked, this, [this] { onBrowseSavePath(); });
+    connect(ctrl_entrySavePath, &QLineEdit::textChanged, this, [this](const QString &t) { m_scheduler.setSavePath(t); });
+    connect(ctrl_comboSaveModel, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!m_loading)
+            onSelectSaveModel(i);
+    });
+    connect(ctrl_comboCode, &QComboBox::currentTextChanged, this, [this](const QString &c) { m_scheduler.setCode(c); });
+    connect(ctrl_btnMulti, &QPushButton::clicked, this, [this] { m_scheduler.multithreadingStart(0); });
+    connect(ctrl_btnSingle, &QPushButton::clicked, this, [this] { m_scheduler.generalCaptureStart(0); });
+    connect(ctrl_btnPause, &QPushButton::clicked, this, [this] { m_scheduler.stop(); });
+    connect(ctrl_btnClose, &QPushButton::clicked, this, [this] { onClose(); });
+    connect(ctrl_btnRedown, &QPushButton::clicked, this, [this] { onRecapture(); });
+    connect(ctrl_treeChapters, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item, int column) { onImplementCommand(item, column); });
+}
+
+void TaskStart::initPopMenu()
+{
+    ctrl_popMenu = new QMenu(this);
+    auto add = [this](const QString &label, const char *picture, std::function<void()> command) {
+        QAction *action = ctrl_popMenu->addAction(loadIcon(QString::fromLatin1(picture)), label);
+        connect(action, &QAction::triggered, this, std::move(command));
+        m_menuActions.append(action);
+    };
+    add(QStringLiteral("打开章节链接"), "step01.png", [this] { selectOpeartionAction(0); });
+    add(QStringLiteral("复制章节链接"), "copy.png", [this] { selectOpeartionAction(1); });
+    add(QStringLiteral("打开下载章节"), "notepad.png", [this] { selectOpeartionAction(2); });
+    m_menuActions.append(ctrl_popMenu->addSeparator());
+    auto select = [this](int mode, bool forced) {
+        return [this, mode, forced] { m_scheduler.onCaptureSelectionChapters(selectedChapterIds(), mode, forced); };
+    };
+    add(QStringLiteral("多线下载章节"), "start2.png", select(0, false));
+    add(QStringLiteral("单线下载章节"), "start3.png", select(1, false));
+    add(QStringLiteral("强制多线重下"), "start2.png", select(0, true));
+    add(QStringLiteral("强制单线重下"), "start3.png", select(1, true));
+    connect(ctrl_treeChapters, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        updatePopMenuStates();
+        ctrl_popMenu->popup(ctrl_treeChapters->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TaskStart::updatePopMenuStates()
+{
+    const bool idle = !m_scheduler.passRunning();
+    for (int i = 4; i < m_menuActions.size(); ++i)
+        m_menuActions[i]->setEnabled(idle);
+}
+
+void TaskStart::connectScheduler()
+{
+    m_scheduler.setSwitchQuestion([this] {
+        return prompter().askYesNo(this, QStringLiteral("出错章节过多"),
+                                   QStringLiteral("当前网站可能不支持多线程下载，是否切换到单线种下载模式？")) == Answer::Yes;
+    });
+    connect(&m_scheduler, &CaptureScheduler::progress, this, [this](int bar, const QString &line) {
+        ctrl_progressBar->setValue(bar);
+        setProgressLine(line);
+    });
+    connect(&m_scheduler, &CaptureScheduler::message, this, [this](const QString &line) { setProgressLine(line); });
+    connect(&m_scheduler, &CaptureScheduler::chapterReported, this, [this](qint64 id, qint64 size, bool show) {
+        markRow(id, size);
+        if (show) {
+            if (QTreeWidgetItem *item = rowItem(id))
+                ctrl_treeChapters->scrollToItem(item);
+        }
+    });
+    connect(&m_scheduler, &CaptureScheduler::passEnded, this, [this](const QList<qint64> &failed) {
+        if (failed.isEmpty())
+            return;
+        QList<int> rows;
+        for (const qint64 id : failed) {
+            if (QTreeWidgetItem *item = rowItem(id))
+                rows.append(ctrl_treeChapters->indexOfTopLevelItem(item));
+        }
+        std::sort(rows.begin(), rows.end());
+        showInterlacedStyle(ctrl_treeChapters, rows);
+    });
+    connect(&m_scheduler, &CaptureScheduler::controlsChanged, this, [this] { updateControls(); });
+    connect(&m_scheduler, &CaptureScheduler::outputWritten, this, [this](const QString &message, const QString &) {
+        auto *open = new QPushButton(QStringLiteral("打开目录"));
+        open->setFlat(true);
+        open->setCursor(Qt::PointingHandCursor);
+        open->setFont(QFont(QStringLiteral("宋体"), 8));
+        open->setStyleSheet(QStringLiteral("QPushButton { color: blue; border: none; padding: 0 2px; }"));
+        connect(open, &QPushButton::clicked, this, [this] { openFileRelationApp(m_scheduler.savePath()); });
+        setStatusContent(ctrl_textProgress, message + QStringLiteral(" "), QPixmap(), QString(), open, 0);
+    });
+    connect(&m_scheduler, &CaptureScheduler::resetDone, this, [this] {
+        for (int i = 0; i < ctrl_treeChapters->topLevelItemCount(); ++i)
+            unmarkRow(ctrl_treeChapters->topLevelItem(i));
+        showInterlacedStyle(ctrl_treeChapters);
+        if (setTaskInfo)
+            setTaskInfo(m_taskId, 0);
+    });
+    connect(&m_scheduler, &CaptureScheduler::rowStatusChanged, this, [this](qint64 id) {
+        if (QTreeWidgetItem *item = rowItem(id))
+            unmarkRow(item);
+    });
+    connect(&m_scheduler, &CaptureScheduler::finished, this, [this] { finishWindow(); });
+}
+
+bool TaskStart::init_datas()
+{
+    if (m_filled)
+        return true;
+    m_filled = true;
+    m_loading = true;
+    m_baseTitle = STR_DIALOG_START_TITLE.arg(m_scheduler.bookName());
+    setWindowTitle(m_baseTitle);
+    ctrl_entrySavePath->setText(m_scheduler.savePath());
+
+    const QList<RunChapter> &rows = m_scheduler.chapters();
+    const bool showSizes = m_scheduler.capturedAtOpening() > 0;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const RunChapter &row = rows[i];
+        auto *item = new QTreeWidgetItem;
+        item->setText(ColSerial, QStringLiteral(" %1").arg(i + 1));
+        item->setText(ColName, row.name);
+        item->setText(ColUrl, row.url);
+        item->setText(ColFile, row.filename);
+        item->setText(ColStatus, QString::number(row.status));
+        item->setIcon(ColSerial, loadIcon(row.status == 1 ? QStringLiteral("success.png") : QStringLiteral("empty.png")));
+        if (showSizes) {
+            const QFileInfo file(m_scheduler.chapterPath(row));
+            if (file.isFile())
+                item->setText(ColSize, QString::number(file.size()));
+        }
+        item->setData(ColSerial, kChapterIdRole, row.id);
+        m_items.insert(row.id, item);
+        items.append(item);
+    }
+    ctrl_treeChapters->addTopLevelItems(items);
+    for (QTreeWidgetItem *item : std::as_const(items))
+        alignRow(ctrl_treeChapters, item);
+    showInterlacedStyle(ctrl_treeChapters);
+
+    ctrl_comboSaveModel->setCurrentIndex(m_scheduler.saveModel());
+    ctrl_comboCode->setCurrentIndex(qMax(0, outputCodes().indexOf(m_scheduler.code().toUpper())));
+    m_scheduler.setCode(ctrl_comboCode->currentText());
+    m_loading = false;
+
+    if (showSizes) {
+        m_scheduler.showProgress(QStringLiteral("下载进度！") + STR_TIP_MESSAGE_TEXT);
+        if (!m_scheduler.queue().isEmpty()) {
+            if (QTreeWidgetItem *item = rowItem(m_scheduler.queue().first()))
+                ctrl_treeChapters->scrollToItem(item);
+        }
+    } else {
+        setProgressLine(STR_TIP_MESSAGE_TEXT);
+    }
+    updateControls();
+    return true;
+}
+
+bool TaskStart::showWindow()
+{
+    init_datas();
+    m_scheduler.begin();
+    if (!m_finished)
+        exec();
+    return m_scheduler.isOK();
+}
+
+void TaskStart::updateControls()
+{
+    const bool output = m_scheduler.outputEnabled();
+    ctrl_entrySavePath->setEnabled(output);
+    ctrl_btnBrowse->setEnabled(output);
+    ctrl_comboSaveModel->setEnabled(output);
+    ctrl_comboCode->setEnabled(output);
+    const bool start = m_scheduler.startEnabled();
+    ctrl_btnMulti->setEnabled(start);
+    ctrl_btnSingle->setEnabled(start);
+    ctrl_btnMulti->setText(m_scheduler.retryLabels() ? QStringLiteral("多线程重试") : QStringLiteral("多线程开始"));
+    ctrl_btnSingle->setText(m_scheduler.retryLabels() ? QStringLiteral("单线程重试") : QStringLiteral("单线程开始"));
+    ctrl_btnPause->setEnabled(m_scheduler.pauseEnabled());
+    ctrl_btnClose->setText(m_scheduler.see() ? QStringLiteral(" 关  闭") : QStringLiteral("放弃任务"));
+    if (!m_baseTitle.isEmpty())
+        setWindowTitle(m_baseTitle + m_scheduler.titleSuffix());
+}
+
+void TaskStart::setProgressLine(const QString &line) { setStatusContent(ctrl_textProgress, line); }
+
+QTreeWidgetItem *TaskStart::rowItem(qint64 chapterId) const { return m_items.value(chapterId, nullptr); }
+
+void TaskStart::markRow(qint64 chapterId, qint64 size)
+{
+    QTreeWidgetItem *item = rowItem(chapterId);
+    if (!item || size < 0)
+        return;
+    item->setText(ColSize, QString::number(size));
+    item->setText(ColStatus, QStringLiteral("1"));
+    item->setIcon(ColSerial, loadIcon(QStringLiteral("success.png")));
+}
+
+void TaskStart::unmarkRow(QTreeWidgetItem *item)
+{
+    item->setText(ColSize, QString());
+    item->setText(ColStatus, QStringLiteral("0"));
+    item->setIcon(ColSerial, loadIcon(QStringLiteral("empty.png")));
+}
+
+QList<qint64> TaskStart::selectedChapterIds() const
+{
+    QList<qint64> ids;
+    for (int i = 0; i < ctrl_treeChapters->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ctrl_treeChapters->topLevelItem(i);
+        if (item->isSelected())
+            ids.append(item->data(ColSerial, kChapterIdRole).toLongLong());
+    }
+    return ids;
+}
+
+// ---------------------------------------------------------------- output settings
+
+void TaskStart::onBrowseSavePath()
+{
+    const QString current = ctrl_entrySavePath->text();
+    const QFileInfo info(current);
+    QString start;
+    if (!current.trimmed().isEmpty() && info.isDir()) {
+        start = current;
+    } else if (!current.trimmed().isEmpty() && QFileInfo(info.absolutePath()).isDir()) {
+        const Answer answer = prompter().askYesNo(
+            this, QStringLiteral("创建文件夹"),
+            QStringLiteral("“%1”文件夹不存在，是否要创建？\n下载时文件夹不存在会自动创建，此处可设定为其他路径。建议将保存位置设在空文件夹上")
+                .arg(info.fileName()));
+        if (answer == Answer::Yes && QDir(info.absolutePath()).mkdir(info.fileName()))
+            start = info.absoluteFilePath();
+        else
+            start = info.absolutePath();
+    } else {
+        start = programPath(STR_DOWNLOAD_DIR);
+    }
+    const QString chosen = prompter().getExistingDirectory(this, QStringLiteral("指定存放位置"), start);
+    if (!chosen.isEmpty())
+        ctrl_entrySavePath->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TaskStart::onSelectSaveModel(int model)
+{
+    if (model == 6 || model == 7) {
+        bool fallBack = false;
+        const auto check = [&](const QString &relative, const QString &what) {
+            if (QFileInfo::exists(programPath(relative)))
+                return;
+            prompter().showError(this, QStringLiteral("保存输出模式"),
+                                 QStringLiteral("%1\n%2\n建议重新下本软件，关于中有下载地址！").arg(what, relative));
+            fallBack = true;
+        };
+        check(STR_HTML_TEMPLATE_PATH, QStringLiteral("生成电子书的模板文件丢失，无法生成 epub 电子书！"));
+        check(STR_CSS_TEMPLATE_PATH, QStringLiteral("生成电子书的风格样式文件丢失，无法生成 epub 电子书！"));
+        if (fallBack) {
+            model = 0;
+            m_loading = true;
+            ctrl_comboSaveModel->setCurrentIndex(0);
+            m_loading = false;
+        }
+    }
+    m_scheduler.setSaveModel(model);
+}
+
+// ---------------------------------------------------------------- chapter actions
+
+void TaskStart::selectOpeartionAction(int action)
+{
+    const QTreeWidgetItem *item = ctrl_treeChapters->currentItem();
+    if (!item)
+        return;
+    const QString url = item->text(ColUrl);
+    if (action == 1) {
+        setClipboard(url);
+        setProgressLine(QStringLiteral("已将链接复制到@1剪切板@1中！@2%1@2").arg(url));
+    } else if (action == 0) {
+        openWebFromUrl(url);
+        setProgressLine(QStringLiteral("已在@1默认浏览器@1中打开链接：@2%1@2").arg(url));
+    } else {
+        const QString path = QDir(m_scheduler.savePath()).filePath(item->text(ColFile));
+        if (QFileInfo(path).isFile()) {
+            openFileRelationApp(path);
+            setProgressLine(QStringLiteral("已打开文本文件：@2%1@2").arg(path));
+        } else {
+            setProgressLine(QStringLiteral("未能打开文件：@2%1@2，可能是章节@2未下载@2或是已@2被删除@2！").arg(path));
+        }
+    }
+}
+
+void TaskStart::onImplementCommand(QTreeWidgetItem *item, int column)
+{
+    if (!item)
+        return;
+    ctrl_treeChapters->setCurrentItem(item);
+    if (column == ColName)
+        selectOpeartionAction(1);
+    else if (column == ColUrl)
+        selectOpeartionAction(0);
+    else
+        selectOpeartionAction(2);
+}
+
+// ---------------------------------------------------------------- reset and closing
+
+void TaskStart::onRecapture()
+{
+    const Answer answer = prompter().askYesNoCancel(
+        this, QStringLiteral("任务重新下载"),
+        QStringLiteral("重新下载将覆盖原已下载的章节内容，是否重新下载？\n【是】先删除原已下载的章节文件；\n"
+                       "【否】不删除章节文件，只进行覆盖；\n【取消】放弃本次操作。"));
+    if (answer == Answer::Cancel)
+        return;
+    m_scheduler.recaptureBook(answer == Answer::Yes);
+}
+
+void TaskStart::onClose()
+{
+    if (m_finished)
+        return;
+    if (m_scheduler.isClose())
+        return; // already closing
+    if (!m_scheduler.isOK() && !m_scheduler.see()) {
+        const Answer answer = prompter().askYesNoCancel(
+            this, QStringLiteral("放弃下载"),
+            QStringLiteral("确定要放弃本次下载操作？\n任务已存在数据库，放弃后仍可在主窗口中打开本窗口继续下载！"));
+        if (answer != Answer::Yes)
+            return;
+        m_scheduler.confirmClose();
+        updateControls();
+        if (m_scheduler.isRecapture() && refreshTasks)
+            refreshTasks({m_taskId});
+        return;
+    }
+    m_scheduler.closeNow();
+}
+
+void TaskStart::finishWindow()
+{
+    m_finished = true;
+    if (isVisible())
+        done(QDialog::Accepted);
+}
+
+void TaskStart::closeEvent(QCloseEvent *event)
+{
+    if (m_finished) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    onClose();
+}
+
+void TaskStart::reject()
+{
+    if (m_finished)
+        QDialog::reject();
+    else
+        onClose();
+}
+
+bool openRunWindow(main &window, const main::RunRequest &request)
+{
+    TaskStart run(&window, request.taskId, request.viewMode ? 1 : 0, request.tipTime, request.timeout,
+                  request.tryTime, request.startMode);
+    run.setTaskInfo = [&window](qint64 id, int complete) { window.setTaskInfo(id, complete); };
+    run.refreshTasks = [&window](const QList<qint64> &ids) { window.refreshTasks(ids); };
+    return run.showWindow();
+}
+
+} // namespace tess
