@@ -1,0 +1,90 @@
+#include "app/programfolder.h"
+#include "support/testfolder.h"
+#include "ui/desktop.h"
+#include "ui/images.h"
+#include "ui/prompter.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+TEST(Prompter, ScriptAnswersInOrderAndRecords)
+{
+    ScriptedPrompter script{Answer::No, QStringLiteral("书名"), std::nullopt, QStringLiteral("/tmp/x")};
+    ScopedPrompter use(script);
+    EXPECT_EQ(prompter().askYesNoCancel(nullptr, QStringLiteral("删除任务"), QStringLiteral("问题")), Answer::No);
+    EXPECT_EQ(prompter().getText(nullptr, QStringLiteral("改名"), QStringLiteral("新名称"), QStringLiteral("旧")),
+              std::optional<QString>(QStringLiteral("书名")));
+    EXPECT_EQ(prompter().getText(nullptr, QStringLiteral("改名"), QStringLiteral("新名称")), std::nullopt);
+    EXPECT_EQ(prompter().getExistingDirectory(nullptr, QStringLiteral("选择"), QStringLiteral("/")), QStringLiteral("/tmp/x"));
+    prompter().showError(nullptr, QStringLiteral("错误"), QStringLiteral("缺少地址"));
+    // Out of script: questions answer the safe way and are counted.
+    EXPECT_EQ(prompter().askYesNoCancel(nullptr, {}, {}), Answer::Cancel);
+    EXPECT_EQ(prompter().askYesNo(nullptr, {}, {}), Answer::No);
+    EXPECT_EQ(script.unanswered(), 2);
+    ASSERT_EQ(script.calls().size(), 7);
+    EXPECT_EQ(script.calls()[0].kind, ScriptedPrompter::Kind::YesNoCancel);
+    EXPECT_EQ(script.calls()[0].title, QStringLiteral("删除任务"));
+    EXPECT_EQ(script.calls()[1].detail, QStringLiteral("旧"));
+    EXPECT_EQ(script.calls()[4].kind, ScriptedPrompter::Kind::Error);
+    EXPECT_EQ(script.calls()[4].text, QStringLiteral("缺少地址"));
+}
+
+TEST(Desktop, OnlyWebAddressesOpen)
+{
+    RecordingDesktop recorder;
+    ScopedDesktop use(recorder);
+    EXPECT_TRUE(openWebFromUrl(QStringLiteral("https://example.org/book/1.html")));
+    EXPECT_TRUE(openWebFromUrl(QStringLiteral("HTTP://example.org/")));
+    EXPECT_FALSE(openWebFromUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(openWebFromUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_FALSE(openWebFromUrl(QStringLiteral("/usr/bin/xterm")));
+    EXPECT_FALSE(openWebFromUrl(QString()));
+    EXPECT_EQ(recorder.urls.size(), 2);
+    EXPECT_EQ(recorder.urls[0], QStringLiteral("https://example.org/book/1.html"));
+
+    EXPECT_TRUE(openFileRelationApp(QDir::tempPath()));
+    EXPECT_FALSE(openFileRelationApp(QStringLiteral("/no/such/folder/at/all")));
+    EXPECT_EQ(recorder.paths, QList<QString>{QDir::tempPath()});
+
+    setClipboard(QStringLiteral("复制的文字"));
+    EXPECT_EQ(recorder.clipboard, QList<QString>{QStringLiteral("复制的文字")});
+}
+
+TEST(Images, MissingPictureGivesNoneAndKeepsTheText)
+{
+    test::TestProgramFolder folder;
+    QToolButton button;
+    button.setText(QStringLiteral("新建"));
+    button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(loadImage(QStringLiteral("new.ico"), &button).isNull());
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find(QDir(folder.path()).filePath("images/new.ico").toStdString()), std::string::npos);
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 2);
+    EXPECT_TRUE(button.icon().isNull());
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+TEST(Images, PictureFromTheImagesFolder)
+{
+    test::TestProgramFolder folder;
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QDir().mkpath(folder.file(QStringLiteral("images")));
+    ASSERT_TRUE(image.save(folder.file(QStringLiteral("images/part.png"))));
+    QToolButton button;
+    button.setText(QStringLiteral("部分"));
+    const QPixmap p = loadImage(QStringLiteral("part.png"), &button);
+    EXPECT_EQ(p.size(), QSize(16, 16));
+    EXPECT_FALSE(button.icon().isNull());
+    EXPECT_EQ(button.toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(loadIcon(QStringLiteral("part.png")).isNull());
+}
+
+} // namespace
