@@ -1,0 +1,123 @@
+// The scheduler with the real chapter capture against the in-process web server.
+
+#include "runfixture.h"
+#include "support/testserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+QByteArray chapterPage(const QByteArray &path)
+{
+    return "<html><head><meta charset=\"utf-8\"></head><body><h1>" + path + "</h1><div id=\"content\">"
+           + QStringLiteral("这是本章的正文，足够长的一段文字。").toUtf8() + path + "</div></body></html>";
+}
+
+class RealRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        QDir().mkpath(folder.file(QStringLiteral("books")));
+        save = folder.file(QStringLiteral("books/书"));
+    }
+
+    std::unique_ptr<CaptureScheduler> open(const StoredTask &task, int startMode, int thread, int autoTry = 3)
+    {
+        auto s = std::make_unique<CaptureScheduler>();
+        s->setEngine(defaultRunEngine());
+        RunTimings t;
+        t.autoStart = 1;
+        t.smartSwitch = 300;
+        s->setTimings(t);
+        EXPECT_TRUE(s->load(task.id, false, startMode));
+        s->setThread(thread);
+        s->setAutoTry(autoTry);
+        return s;
+    }
+
+    TestServer server;
+    TestProgramFolder folder;
+    QString save;
+};
+
+TEST_F(RealRunTest, ServerNeverSeesMoreRequestsAtOnceThanThreads)
+{
+    QMutex lock;
+    QList<int> endedBeforeArrival; // in arrival order
+    std::atomic<int> ended{0};
+    server.setFallback([&](const TestRequest &request) {
+        {
+            QMutexLocker l(&lock);
+            endedBeforeArrival.append(ended.load());
+        }
+        QThread::msleep(80); // the page is slow to come (on the server's thread)
+        TestRoute route;
+        route.body = chapterPage(request.path);
+        ++ended;
+        return route;
+    });
+    const StoredTask task = storeTask(12, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartMulti, 5);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_EQ(server.maxInFlight(), 5);
+    EXPECT_EQ(server.totalRequests(), 12);
+    ASSERT_EQ(endedBeforeArrival.size(), 12);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(endedBeforeArrival[i], 0) << i;
+    EXPECT_GE(endedBeforeArrival[5], 1); // the sixth waited for a free slot
+    for (const RunChapter &row : s->chapters())
+        EXPECT_TRUE(QFileInfo(s->chapterPath(row)).isFile()) << row.filename.toStdString();
+    EXPECT_EQ(storedComplete(task.id), QList<int>(12, 1));
+}
+
+TEST_F(RealRunTest, SmartModeFallsBackToOneAtATimeOnASiteThatRefusesParallelRequests)
+{
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        route.delayMs = 20;
+        if (server.inFlight() > 1) {
+            route.status = 503;
+            return route;
+        }
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(40, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartSmart, 5);
+    QSignalSpy started(s.get(), &CaptureScheduler::passStarted);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_TRUE(s->isAnalysised());
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_FALSE(started.at(1).value(0).toBool());
+    EXPECT_EQ(s->tryTimc(), 1);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
+}
+
+TEST_F(RealRunTest, AlwaysFailingSiteUsesUpTheRetryBudget)
+{
+    server.setFallback([](const TestRequest &) { return TestRoute{500, QByteArray()}; });
+    const StoredTask task = storeTask(4, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartSmart, 5, 3);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(done.at(0).value(0).toBool());
+    EXPECT_EQ(s->passes(), 3);
+    EXPECT_EQ(server.totalRequests(), 12);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(4, 0));
+}
+
+} // namespace
