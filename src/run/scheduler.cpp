@@ -35,6 +35,9 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
 {
     setEngine({});
     m_askSwitch = [] { return true; };
+    m_markTimer.setSingleShot(true);
+    m_markTimer.setInterval(200);
+    connect(&m_markTimer, &QTimer::timeout, this, [this] { flushMarks(); });
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
 }
@@ -43,6 +46,7 @@ CaptureScheduler::~CaptureScheduler()
 {
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
+    flushMarks();
 }
 
 void CaptureScheduler::setEngine(RunEngine engine)
@@ -323,7 +327,11 @@ qint64 CaptureScheduler::recordCaptured(qint64 chapterId)
     if (!file.isFile())
         return -1;
     row.status = 1;
-    writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id = ?"), {chapterId});
+    // Marks are written in batches: one connection per chapter would hold up the window thread
+    // at high thread counts. A mark follows its file, so a crash only loses marks, never files.
+    m_pendingMarks.append(chapterId);
+    if (!m_markTimer.isActive())
+        m_markTimer.start();
     return file.size();
 }
 
@@ -335,6 +343,23 @@ void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)
     }
     setProgressValue(text);
     emit chapterReported(chapterId, recordCaptured(chapterId), true);
+}
+
+void CaptureScheduler::flushMarks()
+{
+    m_markTimer.stop();
+    constexpr int kBatch = 500;
+    while (!m_pendingMarks.isEmpty()) {
+        const QList<qint64> batch = m_pendingMarks.mid(0, kBatch);
+        QStringList marks;
+        QVariantList values;
+        for (const qint64 id : batch) {
+            marks.append(QStringLiteral("?"));
+            values.append(id);
+        }
+        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')), values);
+        m_pendingMarks.remove(0, batch.size());
+    }
 }
 
 // ---------------------------------------------------------------- smart mode
@@ -395,6 +420,7 @@ void CaptureScheduler::captureOverAction()
         QMutexLocker locker(&m_results->lock);
         failed.swap(m_results->errors);
     }
+    flushMarks();
     writeTask(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
               {m_count - int(m_items.size()) - int(failed.size()), m_taskId});
     m_isCapture = false;
@@ -493,6 +519,7 @@ void CaptureScheduler::selectionChainEnded()
 
 void CaptureScheduler::rebuildQueueFromRows()
 {
+    flushMarks();
     m_items.clear();
     for (RunChapter &row : m_rows) {
         if (row.status == 1 && fileMissing(row)) {
@@ -555,6 +582,7 @@ void CaptureScheduler::recaptureBook(bool deleteFiles)
 
 void CaptureScheduler::doReset(bool deleteFiles)
 {
+    flushMarks();
     if (deleteFiles)
         deleteChapterFile(m_taskId, 0);
     writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE task_id = ?"), {m_taskId});
@@ -605,6 +633,7 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
     if (!checkSavePath())
         return;
     m_selectionHadQueue = !m_items.isEmpty();
+    flushMarks();
     for (const int i : std::as_const(missing)) {
         m_rows[i].status = 0;
         --m_complete;
@@ -663,6 +692,7 @@ void CaptureScheduler::overTask()
     if (m_finished)
         return;
     m_finished = true;
+    flushMarks();
     if (!m_see) {
         try {
             const DbRows rows = getDatabFromSQL(

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -189,6 +190,7 @@ private:
     void setProgressValue(const QString &text, double forced = -1);
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
+    void flushMarks();
     void changed() { emit controlsChanged(); }
 
     RunEngine m_engine;
@@ -251,6 +253,8 @@ private:
     bool m_retryLabels = false;
     QString m_titleSuffix;
 
+    QList<qint64> m_pendingMarks;
+    QTimer m_markTimer;
     QThreadPool m_pool;
 };
 

@@ -1,0 +1,135 @@
+// Capture scheduler throughput and window-thread responsiveness against a local site whose every
+// chapter page answers after 50 ms. Prints wall time against the ideal, the largest gap of a
+// 10 ms timer on the window thread during the run, and peak memory.
+
+#include "app/constants.h"
+#include "app/programfolder.h"
+#include "run/scheduler.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "web/fetch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+constexpr int kPageDelayMs = 50;
+
+qint64 storeTask(int chapters, int port, const QString &save)
+{
+    using namespace tess;
+    schema::createSetupTable();
+    schema::createLogTable();
+    schema::createTaskTablesAtStartup();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    setDatabFromSQL(QStringLiteral("INSERT INTO CaptureTask (chapter, name, url, code, save, saveModel) VALUES (?, ?, ?, ?, ?, 0)"),
+                    {chapters, QStringLiteral("基准"), base + QStringLiteral("/index.html"), QStringLiteral("UTF-8"), save},
+                    STR_TASK_DB);
+    const qint64 id = getDataTableLastId(QStringLiteral("CaptureTask"), STR_TASK_DB);
+    QList<DbStatement> rows;
+    for (int i = 1; i <= chapters; ++i)
+        rows.append({QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) VALUES (?, ?, ?, ?, 0, '')"),
+                     {id, i, QStringLiteral("第%1章").arg(i), base + QStringLiteral("/c%1.html").arg(i)}});
+    const QString rule = QStringLiteral(
+        "INSERT INTO CaptureSetup (task_id, type, model, name, arrt, code, value, regular) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    rows.append({rule, {id, 0, 0, "ul", "", "UTF-8", "", 0}});
+    rows.append({rule, {id, 1, 2, "", "id", "UTF-8", "content", 0}});
+    rows.append({rule, {id, 2, 0, "h1", "", "", "", 0}});
+    rows.append({rule, {id, 3, 1, "0", "", "", "", 0}});
+    rows.append({rule, {id, 4, 0, "0", "0", "", "", 0}});
+    setDatabInTransaction(rows, STR_TASK_DB);
+    setDatabFromSQL(QStringLiteral("INSERT INTO log (task_id, url, name, time, savepath, chapter, capture) VALUES (?, ?, ?, ?, ?, ?, 0)"),
+                    {id, base, QStringLiteral("基准"), QStringLiteral("2026-01-01"), save, chapters});
+    return id;
+}
+
+void runCase(int chapters, int threads, int port)
+{
+    QTemporaryDir home;
+    tess::setSelfPath(home.path());
+    const QString save = QDir(home.path()).filePath(QStringLiteral("book"));
+    const qint64 id = storeTask(chapters, port, save);
+
+    tess::CaptureScheduler scheduler;
+    scheduler.setEngine(tess::defaultRunEngine());
+    tess::RunTimings timings;
+    timings.autoStart = 0;
+    scheduler.setTimings(timings);
+    scheduler.load(id, false, tess::StartMulti);
+    scheduler.setThread(threads);
+
+    QElapsedTimer tick;
+    qint64 lastTick = 0;
+    qint64 largestGap = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = tick.elapsed();
+        largestGap = std::max(largestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&scheduler, &tess::CaptureScheduler::finished, &loop, [&](bool finished) {
+        ok = finished;
+        loop.quit();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    tick.start();
+    timer.start();
+    scheduler.begin();
+    loop.exec();
+    timer.stop();
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    const double ideal = double(chapters) * kPageDelayMs / 1000.0 / threads;
+    const tess::DbRows done = tess::getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ? AND complete = 1"),
+                                              {id}, tess::STR_TASK_DB);
+    std::printf("chapters %5d  Thread %2d  %s  captured %5d  wall %7.2f s  ideal %6.2f s  ratio %.2fx  "
+                "largest 10 ms timer gap %4lld ms  passes %d\n",
+                chapters, threads, ok ? "finished" : "NOT finished", done.value(0).value(0).toInt(), seconds, ideal,
+                seconds / ideal, static_cast<long long>(largestGap), scheduler.passes());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tess::initHttpClient();
+
+    const std::string page = "<html><body><h1>章</h1><div id=\"content\">这是本章的正文，足够长的一段文字，用来测量调度。"
+                             "</div></body></html>";
+    httplib::Server server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    server.Get(R"(/.*)", [&](const httplib::Request &, httplib::Response &res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPageDelayMs));
+        res.set_content(page, "text/html; charset=utf-8");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    runCase(1000, 10, port);
+    runCase(5000, 64, port);
+
+    server.stop();
+    serving.join();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory (max RSS) %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
