@@ -1,0 +1,315 @@
+// The run window: opening states, chapter actions, output settings and closing.
+
+#include "runfixture.h"
+#include "run/taskstart.h"
+#include "support/testserver.h"
+#include "ui/desktop.h"
+#include "ui/prompter.h"
+#include "ui/status.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+RunTimings fast()
+{
+    RunTimings t;
+    t.autoStart = 1;
+    t.smartSwitch = 100;
+    t.manualGrace = 150;
+    t.closeDelay = 30;
+    return t;
+}
+
+class TaskStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.file(QStringLiteral("books")));
+        save = folder.file(QStringLiteral("books/书"));
+    }
+
+    std::unique_ptr<TaskStart> open(const StoredTask &task, int see = 0, int mode = 0)
+    {
+        auto w = std::make_unique<TaskStart>(nullptr, task.id, see, 8, 15, 3, mode);
+        w->scheduler().setEngine(site.engine());
+        w->scheduler().setTimings(fast());
+        w->init_datas();
+        return w;
+    }
+
+    static int logCapture(qint64 id)
+    {
+        return getDatabFromSQL(QStringLiteral("SELECT capture FROM log WHERE task_id = ?"), {id}).value(0).value(0).toInt();
+    }
+
+    TestProgramFolder folder;
+    QString save;
+    FakeSite site;
+    ScriptedPrompter prompts;
+    ScopedPrompter scopedPrompts{prompts};
+    RecordingDesktop desk;
+    ScopedDesktop scopedDesk{desk};
+};
+
+TEST_F(TaskStartTest, ViewModeOfACompleteTask)
+{
+    const StoredTask task = storeTask(4, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3, 4});
+    auto w = open(task, 1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("任务捕获窗口——《测试书》"));
+    EXPECT_FALSE(w->ctrl_btnMulti->isEnabled());
+    EXPECT_FALSE(w->ctrl_btnSingle->isEnabled());
+    EXPECT_FALSE(w->ctrl_btnPause->isEnabled());
+    EXPECT_EQ(w->ctrl_btnClose->text(), QStringLiteral(" 关  闭"));
+    EXPECT_FALSE(w->ctrl_entrySavePath->isEnabled());
+    EXPECT_FALSE(w->ctrl_btnBrowse->isEnabled());
+    EXPECT_FALSE(w->ctrl_comboSaveModel->isEnabled());
+    EXPECT_FALSE(w->ctrl_comboCode->isEnabled());
+    EXPECT_EQ(w->ctrl_progressBar->value(), INT_PROGRESSBAR_MAX);
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).startsWith(QStringLiteral("100.00% 下载进度！双击")));
+    QSignalSpy done(&w->scheduler(), &CaptureScheduler::finished);
+    w->onClose();
+    EXPECT_EQ(done.size(), 1);
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    EXPECT_EQ(logCapture(task.id), 0); // view mode leaves the history as it was
+}
+
+TEST_F(TaskStartTest, ThreeOfTenCapturedShowsProgressAndSizes)
+{
+    const StoredTask task = storeTask(10, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
+    auto w = open(task);
+    EXPECT_FALSE(w->ctrl_entrySavePath->isEnabled());
+    EXPECT_TRUE(w->ctrl_btnMulti->isEnabled());
+    EXPECT_EQ(w->ctrl_btnClose->text(), QStringLiteral("放弃任务"));
+    EXPECT_EQ(w->ctrl_progressBar->value(), 120);
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).startsWith(QStringLiteral("30.00% 下载进度！")));
+    QTreeWidget *list = w->ctrl_treeChapters;
+    ASSERT_EQ(list->topLevelItemCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const QTreeWidgetItem *item = list->topLevelItem(i);
+        EXPECT_EQ(item->text(0), QStringLiteral(" %1").arg(i + 1));
+        EXPECT_EQ(item->text(3), fakeFilename(i + 1, 10, QStringLiteral("第%1章").arg(i + 1)));
+        EXPECT_EQ(item->text(4).isEmpty(), i >= 3) << i;
+        EXPECT_EQ(item->text(5), i < 3 ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QString::number(QFileInfo(QDir(save).filePath(list->topLevelItem(0)->text(3))).size()));
+}
+
+TEST_F(TaskStartTest, NewTaskOpensEditableWithTheSettingsModel)
+{
+    schema::createSetupTable();
+    updateDbSetup(QStringLiteral("SaveModel"), 3);
+    const StoredTask task = storeTask(5, save, QStringLiteral("http://127.0.0.1:1"), {}, 0, QStringLiteral("gbk"));
+    auto w = open(task);
+    EXPECT_TRUE(w->ctrl_entrySavePath->isEnabled());
+    EXPECT_TRUE(w->ctrl_comboSaveModel->isEnabled());
+    EXPECT_EQ(w->ctrl_comboSaveModel->currentIndex(), 3);
+    EXPECT_EQ(w->ctrl_comboCode->currentText(), QStringLiteral("GBK"));
+    EXPECT_EQ(statusPlainText(w->ctrl_textProgress),
+              QStringLiteral("双击列表栏动作：【章节名】复制链接；【链接】浏览器在打开链接；【文件名】打开已捕获文件"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(w->ctrl_treeChapters->topLevelItem(i)->text(4).isEmpty());
+}
+
+TEST_F(TaskStartTest, DoubleClickActsByColumn)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1});
+    auto w = open(task);
+    QTreeWidgetItem *first = w->ctrl_treeChapters->topLevelItem(0);
+    QTreeWidgetItem *second = w->ctrl_treeChapters->topLevelItem(1);
+    w->onImplementCommand(first, 1);
+    EXPECT_EQ(desk.clipboard, QList<QString>{QStringLiteral("http://127.0.0.1:1/c1.html")});
+    EXPECT_EQ(statusPlainText(w->ctrl_textProgress), QStringLiteral("已将链接复制到剪切板中！http://127.0.0.1:1/c1.html"));
+    w->onImplementCommand(first, 2);
+    EXPECT_EQ(desk.urls, QList<QString>{QStringLiteral("http://127.0.0.1:1/c1.html")});
+    for (const int column : {0, 3, 4}) {
+        desk.paths.clear();
+        w->onImplementCommand(first, column);
+        EXPECT_EQ(desk.paths, QList<QString>{QDir(save).filePath(first->text(3))}) << column;
+    }
+    desk.paths.clear();
+    w->onImplementCommand(second, 3);
+    EXPECT_TRUE(desk.paths.isEmpty());
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).startsWith(QStringLiteral("未能打开文件：")));
+}
+
+TEST_F(TaskStartTest, EpubModelsNeedTheirTemplates)
+{
+    const StoredTask task = storeTask(2, save);
+    auto w = open(task);
+    w->ctrl_comboSaveModel->setCurrentIndex(5);
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    EXPECT_EQ(w->scheduler().saveModel(), 5);
+    w->ctrl_comboSaveModel->setCurrentIndex(6);
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[0].title, QStringLiteral("保存输出模式"));
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("生成电子书的模板文件丢失")));
+    EXPECT_TRUE(prompts.calls()[1].text.startsWith(QStringLiteral("生成电子书的风格样式文件丢失")));
+    EXPECT_EQ(w->ctrl_comboSaveModel->currentIndex(), 0);
+    EXPECT_EQ(w->scheduler().saveModel(), 0);
+
+    writeFile(folder.file(STR_HTML_TEMPLATE_PATH), "<html/>");
+    writeFile(folder.file(STR_CSS_TEMPLATE_PATH), "p{}");
+    w->ctrl_comboSaveModel->setCurrentIndex(7);
+    EXPECT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(w->scheduler().saveModel(), 7);
+}
+
+TEST_F(TaskStartTest, BrowseOffersToCreateAMissingFolder)
+{
+    const StoredTask task = storeTask(2, save);
+    auto w = open(task);
+    const QString chosen = folder.file(QStringLiteral("books/别处"));
+    prompts.push(Answer::Yes);
+    prompts.push(chosen);
+    w->onBrowseSavePath();
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_EQ(prompts.calls()[0].title, QStringLiteral("创建文件夹"));
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("“书”文件夹不存在")));
+    EXPECT_TRUE(QFileInfo(save).isDir());
+    EXPECT_EQ(prompts.calls()[1].title, QStringLiteral("指定存放位置"));
+    EXPECT_EQ(prompts.calls()[1].detail, save);
+    EXPECT_EQ(w->ctrl_entrySavePath->text(), chosen);
+    EXPECT_EQ(w->scheduler().savePath(), chosen);
+}
+
+TEST_F(TaskStartTest, ManualWindowAsksOnlyAfterItsGraceTime)
+{
+    const StoredTask task = storeTask(3, save);
+    {
+        auto w = open(task);
+        w->scheduler().begin();
+        QSignalSpy done(&w->scheduler(), &CaptureScheduler::finished);
+        w->onClose();
+        EXPECT_EQ(done.size(), 1);
+        EXPECT_TRUE(prompts.calls().isEmpty());
+    }
+    auto w = open(task);
+    w->scheduler().begin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->scheduler().isOK(); }, 5000));
+    QSignalSpy done(&w->scheduler(), &CaptureScheduler::finished);
+    prompts.push(Answer::No);
+    w->onClose();
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].title, QStringLiteral("放弃下载"));
+    EXPECT_EQ(done.size(), 0);
+    prompts.push(Answer::Cancel);
+    w->onClose();
+    EXPECT_EQ(done.size(), 0);
+    prompts.push(Answer::Yes);
+    w->onClose();
+    EXPECT_EQ(done.size(), 0); // the close delay first
+    ASSERT_TRUE(done.wait(5000));
+}
+
+TEST_F(TaskStartTest, ClosingAfterAResetRefreshesTheMainWindowRow)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
+    auto w = open(task, 1);
+    QList<qint64> refreshed;
+    QList<QPair<qint64, int>> infos;
+    w->refreshTasks = [&](const QList<qint64> &ids) { refreshed += ids; };
+    w->setTaskInfo = [&](qint64 id, int complete) { infos.append({id, complete}); };
+    prompts.push(Answer::No);
+    w->onRecapture();
+    EXPECT_EQ(infos, (QList<QPair<qint64, int>>{{task.id, 0}}));
+    EXPECT_TRUE(w->ctrl_btnMulti->isEnabled());
+    EXPECT_TRUE(w->ctrl_btnPause->isEnabled());
+    EXPECT_TRUE(w->ctrl_entrySavePath->isEnabled());
+    EXPECT_EQ(w->ctrl_btnClose->text(), QStringLiteral("放弃任务"));
+    EXPECT_EQ(w->ctrl_treeChapters->topLevelItem(0)->text(5), QStringLiteral("0"));
+    w->scheduler().begin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->scheduler().isOK(); }, 5000));
+    prompts.push(Answer::Yes);
+    w->onClose();
+    EXPECT_EQ(refreshed, QList<qint64>{task.id});
+}
+
+TEST_F(TaskStartTest, StartModeWindowCapturesAndClosesByItself)
+{
+    const StoredTask task = storeTask(6, save);
+    TaskStart w(nullptr, task.id, 0, 8, 15, 3, StartMulti);
+    w.scheduler().setEngine(site.engine());
+    w.scheduler().setTimings(fast());
+    QStringList titles;
+    QObject::connect(&w.scheduler(), &CaptureScheduler::passStarted, &w, [&] { titles.append(w.windowTitle()); });
+    EXPECT_TRUE(w.showWindow());
+    EXPECT_TRUE(w.isFinished());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("任务捕获窗口——《测试书》【多线程下载中】")});
+    EXPECT_EQ(storedComplete(task.id), QList<int>(6, 1));
+    EXPECT_EQ(logCapture(task.id), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w.ctrl_treeChapters->topLevelItem(i)->text(5), QStringLiteral("1"));
+    EXPECT_TRUE(statusPlainText(w.ctrl_textProgress).startsWith(QStringLiteral("已将所有章节合并到一文本文件中。")));
+}
+
+TEST_F(TaskStartTest, MenuSelectionEntriesAreDisabledWhileAPassRuns)
+{
+    const StoredTask task = storeTask(4, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    auto w = open(task);
+    w->scheduler().multithreadingStart();
+    w->updatePopMenuStates();
+    EXPECT_TRUE(w->m_menuActions[0]->isEnabled());
+    for (int i = 4; i < 8; ++i)
+        EXPECT_FALSE(w->m_menuActions[i]->isEnabled()) << i;
+    gate.release(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->scheduler().passRunning(); }, 5000));
+    w->updatePopMenuStates();
+    for (int i = 4; i < 8; ++i)
+        EXPECT_TRUE(w->m_menuActions[i]->isEnabled()) << i;
+}
+
+// The same task captured by the command line and by a run window gives the same files.
+TEST(RunFrontEnds, CommandLineAndRunWindowWriteTheSameFiles)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = "<html><body><div id=\"content\">" + QStringLiteral("第一行正文内容\n<br>第二行，").toUtf8() + request.path
+                     + "</div></body></html>";
+        return route;
+    });
+    const QString base = server.url(QString()).chopped(1);
+    auto capture = [&](bool commandLine) {
+        TestProgramFolder home;
+        const QString save = home.file(QStringLiteral("out"));
+        const StoredTask task = storeTask(5, save, base, {}, 2);
+        if (commandLine) {
+            QProcess cli;
+            cli.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"),
+                      {QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+                       QStringLiteral("--mode"), QStringLiteral("multi")});
+            EXPECT_TRUE(cli.waitForFinished(30000));
+            EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        } else {
+            TaskStart w(nullptr, task.id, 0, 8, 15, 3, StartMulti);
+            EXPECT_TRUE(w.showWindow());
+        }
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo &f : QDir(save).entryInfoList(QDir::Files))
+            files.insert(f.fileName(), readFile(f.absoluteFilePath()));
+        EXPECT_EQ(taskValue(task.id, QStringLiteral("filename")).toString(), QDir(save).filePath(QStringLiteral("测试书.txt")));
+        return files;
+    };
+    const auto viaCli = capture(true);
+    const auto viaWindow = capture(false);
+    EXPECT_EQ(viaCli.size(), 6); // five chapters and the merged book
+    EXPECT_EQ(viaCli, viaWindow);
+}
+
+} // namespace
