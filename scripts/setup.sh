@@ -10,7 +10,7 @@ packages=(
   libgumbo-dev libuchardet-dev libicu-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
   libzip-dev libxlsxwriter-dev libqrencode-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbrotli-dev
   tango-icon-theme fonts-noto-cjk
   xvfb xauth
   default-jre-headless epubcheck
