@@ -16,20 +16,20 @@ namespace {
 constexpr auto kLineOptions =
     QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
 
-// Compiled once; QRegularExpression is safe to use from several threads at once.
+// Compiled once per thread: capture workers treat pages at the same time and share nothing.
 const QRegularExpression &blankLines()
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*$\\n"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^\\s*$\\n"), kLineOptions);
     return re;
 }
 const QRegularExpression &leadingBlanks()
 {
-    static const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\t]+"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\t]+"), kLineOptions);
     return re;
 }
 const QRegularExpression &leadingWhiteSpace()
 {
-    static const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\s]+"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\s]+"), kLineOptions);
     return re;
 }
 

@@ -1,7 +1,9 @@
 #include "capture/texttools.h"
 
-#include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace tess;
 
@@ -214,4 +216,27 @@ TEST(TextTools, TrimLabels)
 {
     ASSERT_EQ(STRS_COMBOBOX_TRIM_TEXT.size(), 7);
     EXPECT_EQ(STRS_COMBOBOX_TRIM_TEXT.at(4), QStringLiteral("添加行首空格(4个)"));
+}
+
+TEST(TextTools, SeveralThreadsAtOnce)
+{
+    QString page;
+    for (int i = 0; i < 50; ++i)
+        page += QStringLiteral("\u3000\u3000第%1段 广告AD%1\n\n").arg(i);
+    const auto treat = [&] {
+        return getHandleText(page, 3, 2, 2, QStringLiteral("ad\\d+"), QStringLiteral("广告"), 1);
+    };
+    const QString expected = treat();
+    std::atomic<int> different{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                different += treat() != expected ? 1 : 0;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(different.load(), 0);
+    EXPECT_FALSE(expected.contains(QStringLiteral("AD")));
 }
