@@ -210,12 +210,9 @@ bool isExistWebsite(const QString &domain)
     try {
         // The domain is matched as a literal prefix: LIKE wildcards in it are escaped.
         QString pattern = domain;
-        pattern.replace(u'\\', QStringLiteral("\\\\"))
-            .replace(u'%', QStringLiteral("\\%"))
-            .replace(u'_', QStringLiteral("\\_"));
-        const DbRows rows =
-            getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE domain LIKE ? ESCAPE '\\'"),
-                            {pattern + u'%'});
+        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const DbRows rows = getDatabFromSQL(
+            QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE domain LIKE ? ESCAPE '\\'"), {pattern + u'%'});
         return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("isExistWebsite:%1").arg(QString::fromUtf8(e.what()));
