@@ -19,8 +19,8 @@ QByteArray embeddedImageBase64(EmbeddedImage image)
 
 QByteArray embeddedImageBytes(EmbeddedImage image)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(embeddedImageBase64(image),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(embeddedImageBase64(image), QByteArray::AbortOnBase64DecodingErrors);
     return decoded ? *decoded : QByteArray();
 }
 

@@ -274,12 +274,21 @@ void main::updatePopMenuStates()
 
 void main::showLegend()
 {
-    setStatusContent(ctrl_textStatus, QStringLiteral("\t"), loadImage(QStringLiteral("empty.png")),
-                     QStringLiteral("：表示未开始下载任务"));
-    setStatusContent(ctrl_textStatus, QStringLiteral("\t"), loadImage(QStringLiteral("part.png")),
-                     QStringLiteral("：表示下载中任务"), nullptr, 0);
-    setStatusContent(ctrl_textStatus, QStringLiteral("\t"), loadImage(QStringLiteral("complete.png")),
-                     QStringLiteral("：表示下载完成任务"), nullptr, 0);
+    const QPair<const char *, const char *> entries[] = {{"empty.png", "：表示未开始下载任务"},
+                                                         {"part.png", "：表示下载中任务"},
+                                                         {"complete.png", "：表示下载完成任务"}};
+    int clear = 1;
+    for (const auto &[picture, text] : entries) {
+        QPixmap image = loadImage(QString::fromLatin1(picture));
+        if (image.height() > 16)
+            image = image.scaledToHeight(16, Qt::SmoothTransformation);
+        // Without its picture the explanation still shows.
+        if (image.isNull())
+            setStatusContent(ctrl_textStatus, QStringLiteral("\t") + QString::fromUtf8(text), {}, {}, nullptr, clear);
+        else
+            setStatusContent(ctrl_textStatus, QStringLiteral("\t"), image, QString::fromUtf8(text), nullptr, clear);
+        clear = 0;
+    }
 }
 
 void main::setStatus(const QString &text, int clear) { setStatusContent(ctrl_textStatus, text, {}, {}, nullptr, clear); }

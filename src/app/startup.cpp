@@ -67,14 +67,10 @@ void initFonts()
         const char *name;
         const QString &family;
     } substitutions[] = {
-        {"宋体", kSerifFamily},
-        {"SimSun", kSerifFamily},
-        {"新宋体", kSerifFamily},
-        {"NSimSun", kSerifFamily},
-        {"黑体", kSansFamily},
-        {"SimHei", kSansFamily},
-        {"微软雅黑", kSansFamily},
-        {"Microsoft YaHei", kSansFamily},
+        {"宋体", kSerifFamily},    {"SimSun", kSerifFamily},
+        {"新宋体", kSerifFamily},  {"NSimSun", kSerifFamily},
+        {"黑体", kSansFamily},     {"SimHei", kSansFamily},
+        {"微软雅黑", kSansFamily}, {"Microsoft YaHei", kSansFamily},
     };
     for (const auto &s : substitutions) {
         const QString name = QString::fromUtf8(s.name);

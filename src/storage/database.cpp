@@ -250,6 +250,24 @@ QString checkDatabaseFile(const QString &file)
         db.exec("BEGIN IMMEDIATE");
         db.exec("ROLLBACK");
         return {};
+    } catch (const SQLite::Exception &e) {
+        const QString detail = QString::fromUtf8(e.what());
+        switch (e.getErrorCode()) {
+        case SQLITE_NOTADB:
+            return QStringLiteral("文件不是数据库（%1）").arg(detail);
+        case SQLITE_CORRUPT:
+            return QStringLiteral("数据库文件已损坏（%1）").arg(detail);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("数据库文件正被其他程序使用（%1）").arg(detail);
+        case SQLITE_READONLY:
+            return QStringLiteral("文件只读（%1）").arg(detail);
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return QStringLiteral("无法打开文件（%1）").arg(detail);
+        default:
+            return detail;
+        }
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }

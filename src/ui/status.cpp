@@ -22,8 +22,11 @@ constexpr int kControlIdProperty = QTextFormat::UserProperty + 2;
 // scrolls or its layout changes.
 class EmbeddedControls final : public QObject {
 public:
+    static constexpr const char *kName = "tessEmbeddedControls";
+
     explicit EmbeddedControls(QTextEdit *field) : QObject(field), m_field(field)
     {
+        setObjectName(QLatin1String(kName));
         connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
                 &EmbeddedControls::place);
         connect(field->verticalScrollBar(), &QScrollBar::valueChanged, this, &EmbeddedControls::place);
@@ -32,8 +35,9 @@ public:
 
     static EmbeddedControls *of(QTextEdit *field)
     {
-        auto *existing = field->findChild<EmbeddedControls *>(QString(), Qt::FindDirectChildrenOnly);
-        return existing ? existing : new EmbeddedControls(field);
+        // No meta-object of its own, so it is found by name.
+        QObject *existing = field->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+        return existing ? static_cast<EmbeddedControls *>(existing) : new EmbeddedControls(field);
     }
 
     int add(QWidget *control)

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -51,14 +52,20 @@ void ToolTip::showtip(const QString &text)
     field->setLineWrapMode(QTextEdit::NoWrap);
     field->setTextInteractionFlags(Qt::NoTextInteraction);
     field->setStyleSheet(QStringLiteral("QTextEdit { background: #ffffe0; border: 1px solid black; "
-                                        "padding-left: 2px; padding-right: 2px; }"));
+                                        "padding-left: 2px; padding-right: 2px; padding-top: 1px; }"));
     field->document()->setDocumentMargin(0);
+    // The size comes from character counts (6 px per half-width character, 12 px per line), so
+    // the font is held to that grid: 11 px glyphs (a little under 9 points at 96 dpi) on 12 px
+    // lines, whatever line spacing the installed CJK font would like.
     QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
+    font.setPixelSize(11);
     field->setFont(font);
     QTextCharFormat base;
     base.setFont(font);
     QTextCursor cursor(field->document());
+    QTextBlockFormat block;
+    block.setLineHeight(12, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(block);
     // In a tip a pair of markers must stand on one line.
     insertEmphasisText(cursor, text, false, base);
 

@@ -143,9 +143,9 @@ TEST_F(ReadmeTest, MissingFiles)
 
 TEST_F(ReadmeTest, GbkFileWithoutMarkIsDecoded)
 {
-    // "帮助说明" in GBK.
-    ASSERT_TRUE(test::writeFile(helpPath(), QByteArray::fromHex("b0efd6fac8b5c3f7b0efd6fac8b5c3f7b0efd6fac8b5c3f7"
-                                                                "a3acd5e2cac7d2bbb7ddd3c3d3dad6d0cec4b1e0c2ebb2e2cad4b5c4cec4bcfea1a3")));
+    // "帮助说明帮助说明帮助说明，这是……" in GBK.
+    ASSERT_TRUE(test::writeFile(helpPath(), QByteArray::fromHex("b0efd6facbb5c3f7b0efd6facbb5c3f7b0efd6facbb5c3f7a3acd5e2cac7d2bbb7ddd3c3d3dad6d0cec4b1e0c2ebb2e2cad4b5c4cec4bcfea1a3"
+                                                                "b1beb3ccd0f2b5c4b0efd6facec4b1bebfc9d2d4d3c3b9fab1eab1e0c2ebb1a3b4e6a1a3")));
     readme w(nullptr, 1);
     w.showContent();
     EXPECT_TRUE(w.textArea()->toPlainText().startsWith(QStringLiteral("帮助说明帮助说明")));

@@ -46,11 +46,13 @@ protected:
                 {id, i, QStringLiteral("第%1章").arg(i), QStringLiteral("http://127.0.0.1/%1/%2.html").arg(id).arg(i),
                  i <= complete ? 1 : 0, file},
                 STR_TASK_DB));
-            if (files && i <= complete)
+            if (files && i <= complete) {
                 EXPECT_TRUE(test::writeFile(QDir(save).filePath(file), "text"));
+            }
         }
-        if (files && complete == chapters && chapters > 0)
+        if (files && complete == chapters && chapters > 0) {
             EXPECT_TRUE(test::writeFile(output, "all"));
+        }
         return id;
     }
 

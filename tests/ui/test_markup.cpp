@@ -82,7 +82,7 @@ TEST(TipSize, FromCharacterCounts)
         {QStringLiteral("打开任务的@1保存目录@1"), QSize(18 * 6 + 4 + 4 + 1, 17)},
         {QStringLiteral("打开任务的@1保存目录@1"), QSize(117, 17)},
         // Widest line decides; markers count across lines; three lines.
-        {QStringLiteral("以@1单线程@1模式\nab\n@2稳定@2"), QSize(14 * 6 + 4 + 2 * 4 + 1, 3 * 12 + 5)},
+        {QStringLiteral("以@1单线程@1模式\nab\n@2稳定@2"), QSize(12 * 6 + 4 + 2 * 4 + 1, 3 * 12 + 5)},
         {QStringLiteral("x"), QSize(6 + 5, 17)},
     };
     for (const Case &c : cases)

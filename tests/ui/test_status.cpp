@@ -1,5 +1,8 @@
 #include "ui/status.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <gtest/gtest.h>

@@ -83,7 +83,8 @@ void drawBookMark(QPainter &p, const QRectF &r)
     QLinearGradient paper(at(0.1, 0.2), at(0.9, 0.85));
     paper.setColorAt(0, QColor(0xff, 0xfd, 0xf6));
     paper.setColorAt(1, QColor(0xee, 0xe6, 0xd2));
-    p.setPen(QPen(QColor(0x20, 0x4a, 0x87), qMax<qreal>(1.0, w * 0.025), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(0x20, 0x4a, 0x87), qMax<qreal>(1.0, w * 0.025), Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     p.setBrush(paper);
     p.drawPath(left);
     p.drawPath(right);
@@ -104,7 +105,8 @@ void drawBookMark(QPainter &p, const QRectF &r)
     QLinearGradient orange(at(0.3, 0.1), at(0.6, 0.7));
     orange.setColorAt(0, QColor(0xfc, 0xaf, 0x3e));
     orange.setColorAt(1, QColor(0xce, 0x5c, 0x00));
-    p.setPen(QPen(QColor(0x8f, 0x39, 0x02), qMax<qreal>(1.0, w * 0.02), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(QColor(0x8f, 0x39, 0x02), qMax<qreal>(1.0, w * 0.02), Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
     p.setBrush(orange);
     p.drawPath(t.simplified());
 }
@@ -201,9 +203,9 @@ int writeEmbedded(const QString &outCpp, const QByteArray &url)
 enum class Badge { None, Digit, Check, Half, Icon };
 
 struct Picture {
-    const char *file;     // name in the images folder; ".ico" files are written as Windows icons
-    int size;             // 32 toolbar of the main window and buttons, 24 other toolbars, 16 rows and menus
-    const char *base;     // icon of the theme, "context/name"
+    const char *file; // name in the images folder; ".ico" files are written as Windows icons
+    int size;         // 32 toolbar of the main window and buttons, 24 other toolbars, 16 rows and menus
+    const char *base; // icon of the theme, "context/name"
     Badge badge = Badge::None;
     const char *mark = nullptr; // digit text, or the theme icon of an Icon badge
 };
@@ -314,7 +316,8 @@ void drawBadge(QPainter &p, const Picture &pic, const QString &themeDir)
         return;
     case Badge::Icon: {
         const int small = size >= 32 ? 16 : size / 2;
-        p.drawImage(QPoint(size - small, size - small), themeIcon(themeDir, QString::fromLatin1(pic.mark), small));
+        p.drawImage(QPoint(size - small, size - small),
+                    themeIcon(themeDir, QString::fromLatin1(pic.mark), small));
         return;
     }
     case Badge::Check: {
@@ -371,7 +374,8 @@ int writeImages(const QString &themeDir, const QString &outDir, const QString &s
             drawBadge(p, pic, themeDir);
         }
         const QString file = QString::fromLatin1(pic.file);
-        writeBytes(QDir(outDir).filePath(file), encode(image, file.endsWith(QLatin1String(".ico")) ? "ico" : "png"));
+        writeBytes(QDir(outDir).filePath(file),
+                   encode(image, file.endsWith(QLatin1String(".ico")) ? "ico" : "png"));
     }
     writeBytes(stamp, QByteArray::number(int(std::size(kPictures))) + " pictures\n");
     return 0;
