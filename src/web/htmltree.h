@@ -22,6 +22,8 @@ struct HtmlNode {
     QString name;                       // elements: lower-case tag name
     std::vector<HtmlAttribute> attributes; // elements: in written order
     QString text;                       // text nodes (comments included)
+    bool comment = false;               // a text node that was a comment
+    bool implied = false;               // an element the parser added (not written in the text)
     HtmlNode *parent = nullptr;
     std::vector<HtmlNode *> children;
 
@@ -30,8 +32,11 @@ struct HtmlNode {
     const HtmlAttribute *attribute(const QString &attrName) const;
     bool hasAttribute(const QString &attrName) const { return attribute(attrName) != nullptr; }
     QString attributeValue(const QString &attrName) const; // "" when absent
-    // All text below this node in document order (iterative).
+    // All text below this node in document order (iterative). Comments and the code inside
+    // script, style and template elements are not text.
     QString textContent() const;
+    // The node written back as HTML markup (text escaped, void elements without end tag).
+    QString html() const;
 };
 
 class HtmlDocument {
@@ -52,7 +57,18 @@ private:
 
 using HtmlDocumentPtr = std::shared_ptr<const HtmlDocument>;
 
+// Start tags are kept up to this nesting depth; deeper ones are left out (their text stays, in
+// the deepest element kept). Real pages nest a few dozen levels; without a bound the parser's
+// scope checks make very deep input take quadratic time.
+inline constexpr int INT_MAX_HTML_NESTING = 512;
+
 // Parses any text (never fails). Nesting deeper than a fixed bound is flattened.
 HtmlDocumentPtr parseHtml(const QString &html);
+
+// Parses a piece of HTML as the content of an element, without the html, head and body that a
+// whole document gets: `Body` as inside a body, `Template` as inside a template element (where
+// also table parts such as td stand alone). The root's children are the fragment's nodes.
+enum class FragmentContext { Body, Template };
+HtmlDocumentPtr parseHtmlFragment(const QString &html, FragmentContext context = FragmentContext::Body);
 
 } // namespace tess

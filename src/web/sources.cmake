@@ -1,5 +1,11 @@
 # Files of src/web
 list(APPEND TESS_CORE_SOURCES
+  web/encoding.cpp
+  web/fetch.cpp
+  web/htmltree.cpp
+  web/ruleregex.cpp
+  web/tags.cpp
+  web/url.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

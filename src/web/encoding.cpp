@@ -1,0 +1,299 @@
+// Guessing and applying text encodings, plain text of HTML, and text files.
+
+#include "web/fetch.h"
+#include "web/htmltree.h"
+
+#include <uchardet/uchardet.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <cstdio>
+#include <memory>
+
+namespace tess {
+
+const QStringList STRS_HTML_TAGS_ENTER = {QStringLiteral("/h\\d"), QStringLiteral("/p"),  QStringLiteral("/?br"),
+                                          QStringLiteral("/tr"),   QStringLiteral("/li"), QStringLiteral("/ul"),
+                                          QStringLiteral("/div"),  QStringLiteral("/span")};
+
+namespace {
+
+void consoleLine(const QString &text)
+{
+    const QByteArray bytes = (text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// An ICU converter for a name, or none for an empty or unknown name (an empty name would give
+// ICU's default converter).
+Converter openConverter(const QString &code)
+{
+    const QByteArray name = code.trimmed().toLatin1();
+    if (name.isEmpty() || code.trimmed().size() != name.size())
+        return nullptr;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return nullptr;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    Converter conv(ucnv_open(name.constData(), &err));
+    if (U_FAILURE(err))
+        return nullptr;
+    return conv;
+}
+
+bool isUtf8Name(const QString &code)
+{
+    const QString c = code.trimmed();
+    return c.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0 ||
+           c.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+}
+
+// Every undecodable sequence becomes one U+FFFD (ICU's own substitution would give U+001A for
+// unassigned bytes in some code pages).
+void U_CALLCONV toReplacement(const void *, UConverterToUnicodeArgs *args, const char *, int32_t,
+                              UConverterCallbackReason reason, UErrorCode *err)
+{
+    if (reason > UCNV_IRREGULAR)
+        return;
+    const UChar replacement = 0xFFFD;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
+}
+
+// Decodes with `conv`; false (and `ok` false) when the converter stopped on bad bytes.
+QString convertToText(UConverter *conv, const QByteArray &bytes, bool *ok = nullptr)
+{
+    if (ok)
+        *ok = true;
+    if (bytes.isEmpty())
+        return QString();
+    QString out;
+    // One input byte gives at most one UTF-16 unit, except for lone bytes turned into U+FFFD.
+    int32_t capacity = int32_t(qMin<qsizetype>(bytes.size() * 2 + 16, qsizetype(INT32_MAX / 2)));
+    for (int round = 0; round < 2; ++round) {
+        out.resize(capacity);
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t length = ucnv_toUChars(conv, reinterpret_cast<UChar *>(out.data()), capacity,
+                                             bytes.constData(), int32_t(bytes.size()), &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            capacity = length + 1;
+            continue;
+        }
+        if (U_FAILURE(err)) {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+        out.resize(length);
+        return out;
+    }
+    if (ok)
+        *ok = false;
+    return QString();
+}
+
+QString guessCode(const QByteArray &bytes)
+{
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return QString();
+    QString name;
+    if (uchardet_handle_data(detector, bytes.constData(), size_t(bytes.size())) == 0) {
+        uchardet_data_end(detector);
+        const char *charset = uchardet_get_charset(detector);
+        if (charset)
+            name = QString::fromLatin1(charset);
+    }
+    uchardet_delete(detector);
+    return name;
+}
+
+QString squeezeBlankBetweenTags(const QString &text)
+{
+    // ">" followed by white space only and then "<": the white space goes. Written as a loop
+    // because it runs on every page.
+    QString out;
+    out.reserve(text.size());
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != u'>')
+            continue;
+        qsizetype j = i + 1;
+        while (j < n && s[j].isSpace())
+            ++j;
+        if (j > i + 1 && j < n && s[j] == u'<') {
+            out.append(s + copied, i + 1 - copied);
+            copied = j;
+        }
+        i = j - 1;
+    }
+    if (copied == 0)
+        return text;
+    out.append(s + copied, n - copied);
+    return out;
+}
+
+} // namespace
+
+QString getSiteCode(const OptionalResponse &res, const QString &code)
+{
+    if (!res || !res->usable())
+        return code;
+    const QString guess = guessCode(res->body);
+    if (guess.isEmpty())
+        return code;
+    if (guess.compare(QLatin1String("GB2312"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("GB18030");
+    return guess;
+}
+
+QString decodeBytes(const QByteArray &bytes, const QString &code)
+{
+    if (!isUtf8Name(code)) {
+        if (Converter conv = openConverter(code)) {
+            UErrorCode err = U_ZERO_ERROR;
+            ucnv_setToUCallBack(conv.get(), toReplacement, nullptr, nullptr, nullptr, &err);
+            bool ok = false;
+            QString text = convertToText(conv.get(), bytes, &ok);
+            if (ok)
+                return text;
+        }
+    }
+    // UTF-8, and every name the decoder does not know; invalid sequences become U+FFFD.
+    return QString::fromUtf8(bytes);
+}
+
+QString getHtmlContent(const HttpResponse &res, int delBlank, const QString &code)
+{
+    const QString text = decodeBytes(res.body, code);
+    return delBlank ? squeezeBlankBetweenTags(text) : text;
+}
+
+QString deleteHtmlTag(const QString &html)
+{
+    thread_local const std::vector<QRegularExpression> breaks = [] {
+        std::vector<QRegularExpression> list;
+        for (const QString &p : STRS_HTML_TAGS_ENTER)
+            list.emplace_back(QStringLiteral("<%1[^>]*>").arg(p),
+                              QRegularExpression::CaseInsensitiveOption |
+                                  QRegularExpression::UseUnicodePropertiesOption);
+        return list;
+    }();
+    QString text = html;
+    for (const QRegularExpression &re : breaks)
+        text.replace(re, QStringLiteral("\n"));
+    return parseHtmlFragment(text, FragmentContext::Body)->root()->textContent();
+}
+
+QString detectFileCode(const QString &file)
+{
+    QFile f(file);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.readAll();
+    const QString guess = guessCode(bytes);
+    return (guess.isEmpty() ? QStringLiteral("utf-8") : guess).toUpper();
+}
+
+QString getTextfileContent(const QString &file, const QString &code)
+{
+    const QString name = code.isEmpty() ? detectFileCode(file) : code;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        consoleLine(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+        return QString();
+    }
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    QString text;
+    bool ok = false;
+    if (Converter conv = openConverter(name)) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        text = convertToText(conv.get(), bytes, &ok);
+    }
+    if (ok) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(u'\r', u'\n');
+    } else {
+        // Bytes that are not valid in that encoding (or an encoding the decoder does not know):
+        // read as UTF-8 and leave the bad bytes out, line breaks as they are.
+        UErrorCode err = U_ZERO_ERROR;
+        Converter utf8(ucnv_open("UTF-8", &err));
+        if (!utf8)
+            return QString();
+        ucnv_setToUCallBack(utf8.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        text = convertToText(utf8.get(), bytes);
+    }
+    // A byte-order mark is not part of the text.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+bool saveTextFile(const QString &file, const QString &text, const QString &code)
+{
+    QString crlf = text;
+    crlf.replace(u'\n', QLatin1String("\r\n"));
+
+    // "UTF-16" is written little-endian behind the mark FF FE.
+    const bool utf16 = code.trimmed().compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0;
+    Converter conv = openConverter(utf16 ? QStringLiteral("UTF-16LE") : code);
+    if (!conv) {
+        consoleLine(QStringLiteral("cannot write %1: unknown encoding %2").arg(file, code));
+        return false;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    QByteArray bytes;
+    if (!crlf.isEmpty()) {
+        int32_t capacity = int32_t(qMin<qsizetype>(crlf.size() * 4 + 16, qsizetype(INT32_MAX / 2)));
+        for (int round = 0; round < 2; ++round) {
+            bytes.resize(capacity);
+            err = U_ZERO_ERROR;
+            const int32_t length = ucnv_fromUChars(conv.get(), bytes.data(), capacity,
+                                                   reinterpret_cast<const UChar *>(crlf.constData()),
+                                                   int32_t(crlf.size()), &err);
+            if (err == U_BUFFER_OVERFLOW_ERROR) {
+                capacity = length + 1;
+                continue;
+            }
+            if (U_FAILURE(err)) {
+                consoleLine(QStringLiteral("cannot write %1: a character cannot be written in %2").arg(file, code));
+                return false;
+            }
+            bytes.resize(length);
+            break;
+        }
+    }
+    if (utf16)
+        bytes.prepend("\xFF\xFE", 2);
+
+    // Written beside the file and renamed over it: a failed write leaves an earlier file whole.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+        return false;
+    }
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+} // namespace tess

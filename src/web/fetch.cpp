@@ -1,0 +1,162 @@
+// Fetching pages with libcurl: one easy handle per attempt, so threads never share one.
+
+#include "web/fetch.h"
+
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <cstdio>
+#include <mutex>
+
+namespace tess {
+
+const char *const STR_USER_AGENT = "Mozilla/5.0(Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                                   "Chrome/64.0.3282.186 Safari/537.36";
+
+namespace {
+
+// Bodies are held whole in memory; a larger one (after decompression) ends the attempt.
+constexpr qsizetype INT_MAX_BODY_BYTES = qsizetype(64) << 20;
+// Enough for every chain a site uses; a loop ends the attempt.
+constexpr long INT_MAX_REDIRECTS = 20;
+
+std::once_flag curlInitOnce;
+
+struct Transfer {
+    HttpResponse response;
+    bool tooLarge = false;
+};
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t length = size * count;
+    if (qsizetype(length) > INT_MAX_BODY_BYTES - t->response.body.size()) {
+        t->tooLarge = true;
+        return 0; // makes curl end the transfer with a write error
+    }
+    t->response.body.append(data, qsizetype(length));
+    return length;
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const size_t length = size * count;
+    QByteArray line(data, qsizetype(length));
+    if (line.startsWith("HTTP/")) {
+        // A new response of a redirect chain (or after 100 Continue): keep only the last one's.
+        t->response.headers.clear();
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        t->response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return length;
+}
+
+// curl wants an address of ASCII characters; links on Chinese sites often hold raw non-ASCII
+// text or blanks. Those bytes are percent-encoded, everything else goes as written.
+QByteArray addressBytes(const QString &url)
+{
+    const QByteArray raw = url.trimmed().toUtf8();
+    QByteArray out;
+    out.reserve(raw.size());
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F) {
+            out.append('%');
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 0xF]);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+void consoleLine(const QString &text)
+{
+    const QByteArray bytes = (text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// One GET. Gives the response, or nothing with `error` set.
+OptionalResponse attempt(const QByteArray &address, long timeout, QString &error)
+{
+    CURL *curl = curl_easy_init();
+    if (!curl) {
+        error = QStringLiteral("cannot create an HTTP client handle");
+        return std::nullopt;
+    }
+    Transfer t;
+    char message[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, STR_USER_AGENT);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, INT_MAX_REDIRECTS);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
+    // A stall: less than one byte a second for `timeout` seconds, at any point of the transfer.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char *effective = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    if (effective)
+        t.response.url = QString::fromUtf8(effective);
+    curl_easy_cleanup(curl);
+
+    if (t.tooLarge) {
+        error = QStringLiteral("the body is larger than %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
+        return std::nullopt;
+    }
+    if (rc != CURLE_OK) {
+        error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(rc)).trimmed();
+        return std::nullopt;
+    }
+    if (status <= 0) {
+        error = QStringLiteral("no HTTP response");
+        return std::nullopt;
+    }
+    t.response.status = int(status);
+    return std::move(t.response);
+}
+
+} // namespace
+
+void initHttpClient()
+{
+    std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
+{
+    initHttpClient();
+    const QByteArray address = addressBytes(url);
+    const long seconds = timeout > 0 ? long(timeout) : 1L;
+    const int attempts = 1 + (_try > 0 ? _try : 0);
+    for (int i = 1; i <= attempts; ++i) {
+        QString error;
+        if (OptionalResponse res = attempt(address, seconds, error))
+            return res;
+        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4").arg(url).arg(i).arg(attempts).arg(error));
+    }
+    return std::nullopt;
+}
+
+} // namespace tess

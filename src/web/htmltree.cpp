@@ -1,0 +1,587 @@
+// The program's own HTML tree, built from gumbo's parse. Every walk here is iterative: pages can
+// nest deeply, and worker threads have no stack to spare.
+
+#include "web/htmltree.h"
+
+#include <gumbo.h>
+
+#include <QHash>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace tess {
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+const HtmlAttribute *HtmlNode::attribute(const QString &attrName) const
+{
+    for (const HtmlAttribute &a : attributes) {
+        if (a.name == attrName)
+            return &a;
+    }
+    return nullptr;
+}
+
+QString HtmlNode::attributeValue(const QString &attrName) const
+{
+    const HtmlAttribute *a = attribute(attrName);
+    return a ? a->value : QString();
+}
+
+namespace {
+
+bool isCodeElement(const HtmlNode *n)
+{
+    return n->isElement() && (n->name == QLatin1String("script") || n->name == QLatin1String("style") ||
+                              n->name == QLatin1String("template"));
+}
+
+bool isVoidElement(const QString &name)
+{
+    static const QStringList names = {
+        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("basefont"), QStringLiteral("bgsound"),
+        QStringLiteral("br"),    QStringLiteral("col"),    QStringLiteral("embed"),    QStringLiteral("frame"),
+        QStringLiteral("hr"),    QStringLiteral("image"),  QStringLiteral("img"),      QStringLiteral("input"),
+        QStringLiteral("keygen"), QStringLiteral("link"),  QStringLiteral("meta"),     QStringLiteral("param"),
+        QStringLiteral("source"), QStringLiteral("track"), QStringLiteral("wbr")};
+    return names.contains(name);
+}
+
+bool isRawTextElement(const QString &name)
+{
+    static const QStringList names = {QStringLiteral("script"),  QStringLiteral("style"),
+                                      QStringLiteral("xmp"),     QStringLiteral("iframe"),
+                                      QStringLiteral("noembed"), QStringLiteral("noframes"),
+                                      QStringLiteral("plaintext")};
+    return names.contains(name);
+}
+
+void appendEscaped(QString &out, const QString &text, bool attribute)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case 0xA0: out += QLatin1String("&nbsp;"); break;
+        case u'<':
+            if (attribute)
+                out += c;
+            else
+                out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            if (attribute)
+                out += c;
+            else
+                out += QLatin1String("&gt;");
+            break;
+        case u'"':
+            if (attribute)
+                out += QLatin1String("&quot;");
+            else
+                out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+} // namespace
+
+QString HtmlNode::textContent() const
+{
+    if (isText())
+        return comment ? QString() : text;
+    QString out;
+    std::vector<const HtmlNode *> stack(children.rbegin(), children.rend());
+    while (!stack.empty()) {
+        const HtmlNode *n = stack.back();
+        stack.pop_back();
+        if (n->isText()) {
+            if (!n->comment)
+                out += n->text;
+        } else if (!isCodeElement(n)) {
+            stack.insert(stack.end(), n->children.rbegin(), n->children.rend());
+        }
+    }
+    return out;
+}
+
+QString HtmlNode::html() const
+{
+    QString out;
+    // (node, closing): a second visit writes the end tag.
+    std::vector<std::pair<const HtmlNode *, bool>> stack;
+    stack.emplace_back(this, false);
+    while (!stack.empty()) {
+        auto [n, closing] = stack.back();
+        stack.pop_back();
+        if (closing) {
+            out += QLatin1String("</") + n->name + u'>';
+            continue;
+        }
+        if (n->isText()) {
+            if (n->comment) {
+                out += QLatin1String("<!--") + n->text + QLatin1String("-->");
+            } else if (n->parent && n->parent->isElement() && isRawTextElement(n->parent->name)) {
+                out += n->text;
+            } else {
+                appendEscaped(out, n->text, false);
+            }
+            continue;
+        }
+        if (n->isElement()) {
+            out += u'<' + n->name;
+            for (const HtmlAttribute &a : n->attributes) {
+                out += u' ' + a.name + QLatin1String("=\"");
+                appendEscaped(out, a.value, true);
+                out += u'"';
+            }
+            out += u'>';
+            if (isVoidElement(n->name))
+                continue;
+            stack.emplace_back(n, true);
+        }
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.emplace_back(*it, false);
+    }
+    return out;
+}
+
+HtmlNode *HtmlDocument::newNode()
+{
+    m_storage.emplace_back();
+    return &m_storage.back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bounding the nesting before gumbo sees the text
+
+namespace {
+
+inline bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Elements that never nest in themselves when left open (the parser closes them, or they hold
+// nothing): they need no count.
+bool closesItself(std::string_view name)
+{
+    static constexpr std::string_view names[] = {
+        "a",     "area",   "base",     "basefont", "bgsound", "body",   "br",    "caption", "col",   "colgroup",
+        "dd",    "dt",     "embed",    "frame",    "head",    "hr",     "html",  "image",   "img",   "input",
+        "keygen", "li",    "link",     "meta",     "menuitem", "optgroup", "option", "p",   "param", "rb",
+        "rp",    "rt",     "rtc",      "source",   "tbody",   "td",     "tfoot", "th",      "thead", "tr",
+        "track", "wbr"};
+    for (std::string_view n : names) {
+        if (n == name)
+            return true;
+    }
+    return false;
+}
+
+// Elements whose content is text up to their own end tag.
+bool holdsRawText(std::string_view name)
+{
+    return name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
+           name == "iframe" || name == "noembed" || name == "noframes";
+}
+
+// Finds "</name" (any case) followed by a blank, "/" or ">" from `from`; n when absent.
+size_t findEndTag(const char *s, size_t n, size_t from, std::string_view name)
+{
+    for (size_t i = from; i + 2 + name.size() <= n; ++i) {
+        const void *hit = std::memchr(s + i, '<', n - i);
+        if (!hit)
+            return n;
+        i = size_t(static_cast<const char *>(hit) - s);
+        if (i + 2 + name.size() > n)
+            return n;
+        if (s[i + 1] != '/')
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k)
+            same = lowerAscii(s[i + 2 + k]) == name[k];
+        if (!same)
+            continue;
+        const size_t after = i + 2 + name.size();
+        if (after == n || isHtmlSpace(s[after]) || s[after] == '/' || s[after] == '>')
+            return i;
+    }
+    return n;
+}
+
+// Skips the attributes of a tag from `j` (just after its name). Returns the position after its
+// ">" (n when the text ends first) and whether it ended with "/>".
+size_t skipTag(const char *s, size_t n, size_t j, bool &selfClosing)
+{
+    selfClosing = false;
+    bool slash = false;
+    while (j < n) {
+        const char c = s[j];
+        if (c == '>') {
+            selfClosing = slash;
+            return j + 1;
+        }
+        if (c == '/') {
+            slash = true;
+            ++j;
+            continue;
+        }
+        slash = false;
+        if (isHtmlSpace(c)) {
+            ++j;
+            continue;
+        }
+        // An attribute name (it may begin with "=").
+        ++j;
+        while (j < n && !isHtmlSpace(s[j]) && s[j] != '/' && s[j] != '>' && s[j] != '=')
+            ++j;
+        size_t k = j;
+        while (k < n && isHtmlSpace(s[k]))
+            ++k;
+        if (k < n && s[k] == '=') {
+            j = k + 1;
+            while (j < n && isHtmlSpace(s[j]))
+                ++j;
+            if (j < n && (s[j] == '"' || s[j] == '\'')) {
+                const void *close = std::memchr(s + j + 1, s[j], n - j - 1);
+                j = close ? size_t(static_cast<const char *>(close) - s) + 1 : n;
+            } else {
+                while (j < n && !isHtmlSpace(s[j]) && s[j] != '>')
+                    ++j;
+            }
+        }
+    }
+    return n;
+}
+
+// Leaves out the start tags that would open elements deeper than `bound`, with their end tags.
+// It follows the tags approximately as a browser would (end tags close up to the nearest open
+// element of their name; elements that close themselves are not counted) and needs one pass.
+QByteArray boundNesting(const QByteArray &text, int bound)
+{
+    const char *s = text.constData();
+    const size_t n = size_t(text.size());
+    struct Open {
+        std::string name;
+        bool dropped;
+    };
+    std::vector<Open> open;
+    std::unordered_map<std::string, int> openCount;
+    int foreign = 0; // open svg and math elements, where "/>" closes
+    std::vector<std::pair<size_t, size_t>> cuts;
+
+    size_t pos = 0;
+    std::string name;
+    while (pos < n) {
+        const void *hit = std::memchr(s + pos, '<', n - pos);
+        if (!hit)
+            break;
+        const size_t lt = size_t(static_cast<const char *>(hit) - s);
+        size_t i = lt + 1;
+        if (i >= n)
+            break;
+        if (s[i] == '!') {
+            if (n - i >= 3 && s[i + 1] == '-' && s[i + 2] == '-') {
+                size_t from = i + 3;
+                if (from < n && s[from] == '>') {
+                    pos = from + 1;
+                } else if (from + 1 < n && s[from] == '-' && s[from + 1] == '>') {
+                    pos = from + 2;
+                } else {
+                    const std::string_view rest(s + from, n - from);
+                    const size_t end = rest.find("-->");
+                    pos = end == std::string_view::npos ? n : from + end + 3;
+                }
+            } else {
+                const void *gt = std::memchr(s + i, '>', n - i);
+                pos = gt ? size_t(static_cast<const char *>(gt) - s) + 1 : n;
+            }
+            continue;
+        }
+        if (s[i] == '?' || (s[i] == '/' && !(i + 1 < n && isAsciiLetter(s[i + 1])))) {
+            const void *gt = std::memchr(s + i, '>', n - i);
+            pos = gt ? size_t(static_cast<const char *>(gt) - s) + 1 : n;
+            continue;
+        }
+        const bool endTag = s[i] == '/';
+        if (endTag)
+            ++i;
+        if (!isAsciiLetter(s[i])) {
+            pos = i;
+            continue;
+        }
+        name.clear();
+        while (i < n && !isHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>')
+            name += lowerAscii(s[i++]);
+        bool selfClosing = false;
+        const size_t tagEnd = skipTag(s, n, i, selfClosing);
+        pos = tagEnd;
+
+        if (endTag) {
+            auto count = openCount.find(name);
+            if (count == openCount.end() || count->second == 0)
+                continue;
+            // Close up to and including the nearest open element of that name.
+            while (!open.empty()) {
+                Open top = std::move(open.back());
+                open.pop_back();
+                --openCount[top.name];
+                if (top.name == "svg" || top.name == "math")
+                    --foreign;
+                if (top.name == name) {
+                    if (top.dropped)
+                        cuts.emplace_back(lt, tagEnd);
+                    break;
+                }
+            }
+            continue;
+        }
+        if (holdsRawText(name)) {
+            pos = findEndTag(s, n, tagEnd, name);
+            continue;
+        }
+        if (name == "plaintext")
+            break;
+        if (closesItself(name) || (selfClosing && foreign > 0))
+            continue;
+        const bool drop = open.size() >= size_t(bound);
+        if (drop)
+            cuts.emplace_back(lt, tagEnd);
+        else if (name == "svg" || name == "math")
+            ++foreign;
+        ++openCount[name];
+        open.push_back({name, drop});
+    }
+    if (cuts.empty())
+        return text;
+    QByteArray out;
+    out.reserve(text.size());
+    size_t from = 0;
+    for (const auto &[a, b] : cuts) {
+        out.append(s + from, qsizetype(a - from));
+        from = b;
+    }
+    out.append(s + from, qsizetype(n - from));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// gumbo with an allocator that remembers every block: the whole parse is freed in one loop,
+// because gumbo's own clean-up recurses once per level of the tree.
+
+struct Block {
+    Block *prev;
+    Block *next;
+};
+static_assert(sizeof(Block) == 16, "keeps malloc's 16-byte alignment");
+
+struct Arena {
+    Block head{&head, &head};
+    ~Arena()
+    {
+        Block *b = head.next;
+        while (b != &head) {
+            Block *next = b->next;
+            std::free(b);
+            b = next;
+        }
+    }
+};
+
+void *arenaAlloc(void *user, size_t size)
+{
+    auto *arena = static_cast<Arena *>(user);
+    auto *b = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+    if (!b)
+        std::abort(); // gumbo has no way to report a failed allocation
+    b->prev = &arena->head;
+    b->next = arena->head.next;
+    arena->head.next->prev = b;
+    arena->head.next = b;
+    return b + 1;
+}
+
+void arenaFree(void *, void *ptr)
+{
+    if (!ptr)
+        return;
+    Block *b = static_cast<Block *>(ptr) - 1;
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+    std::free(b);
+}
+
+// Lower-case names of gumbo's known tags, shared by every parse.
+const QString &knownTagName(GumboTag tag)
+{
+    static const auto names = [] {
+        std::array<QString, GUMBO_TAG_LAST + 1> a;
+        for (int t = 0; t < GUMBO_TAG_LAST; ++t)
+            a[size_t(t)] = QString::fromUtf8(gumbo_normalized_tagname(GumboTag(t)));
+        return a;
+    }();
+    return names[size_t(tag)];
+}
+
+QString elementName(const GumboElement &e)
+{
+    if (e.tag != GUMBO_TAG_UNKNOWN)
+        return knownTagName(e.tag);
+    GumboStringPiece piece = e.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower();
+}
+
+// Attributes that HTML defines as lists of words separated by blanks.
+bool isWordListAttribute(const QString &element, const QString &attribute)
+{
+    if (attribute == QLatin1String("class") || attribute == QLatin1String("accesskey") ||
+        attribute == QLatin1String("dropzone"))
+        return true;
+    if (attribute == QLatin1String("rel") || attribute == QLatin1String("rev"))
+        return element == QLatin1String("a") || element == QLatin1String("link") || element == QLatin1String("area");
+    if (attribute == QLatin1String("headers"))
+        return element == QLatin1String("td") || element == QLatin1String("th");
+    if (attribute == QLatin1String("accept-charset"))
+        return element == QLatin1String("form");
+    if (attribute == QLatin1String("archive"))
+        return element == QLatin1String("object");
+    if (attribute == QLatin1String("sizes"))
+        return element == QLatin1String("link");
+    if (attribute == QLatin1String("sandbox"))
+        return element == QLatin1String("iframe");
+    if (attribute == QLatin1String("for"))
+        return element == QLatin1String("output");
+    return false;
+}
+
+QStringList splitWords(const QString &value)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        const bool blank = i == value.size() || value[i] == u' ' || value[i] == u'\t' || value[i] == u'\n' ||
+                           value[i] == u'\f' || value[i] == u'\r';
+        if (blank) {
+            if (start >= 0)
+                words.append(value.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+const GumboVector *childrenOf(const GumboNode *g)
+{
+    switch (g->type) {
+    case GUMBO_NODE_DOCUMENT: return &g->v.document.children;
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE: return &g->v.element.children;
+    default: return nullptr;
+    }
+}
+
+// Copies the children of `from` below `root` (pre-order, iteratively).
+void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
+{
+    struct Item {
+        const GumboNode *g;
+        HtmlNode *parent;
+    };
+    std::vector<Item> stack;
+    auto pushChildren = [&stack](const GumboNode *g, HtmlNode *parent) {
+        const GumboVector *kids = childrenOf(g);
+        if (!kids)
+            return;
+        for (unsigned i = kids->length; i-- > 0;)
+            stack.push_back({static_cast<const GumboNode *>(kids->data[i]), parent});
+    };
+    pushChildren(from, root);
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        const GumboNode *g = item.g;
+        HtmlNode *node = doc.newNode();
+        node->parent = item.parent;
+        switch (g->type) {
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            const GumboElement &e = g->v.element;
+            node->kind = HtmlNode::Kind::Element;
+            node->name = elementName(e);
+            node->implied = (g->parse_flags & GUMBO_INSERTION_IMPLIED) || e.original_tag.length == 0;
+            node->attributes.reserve(e.attributes.length);
+            for (unsigned i = 0; i < e.attributes.length; ++i) {
+                const auto *ga = static_cast<const GumboAttribute *>(e.attributes.data[i]);
+                HtmlAttribute a;
+                a.name = QString::fromUtf8(ga->name);
+                a.value = QString::fromUtf8(ga->value);
+                if (isWordListAttribute(node->name, a.name)) {
+                    a.multiValued = true;
+                    a.words = splitWords(a.value);
+                    a.value = a.words.join(u' ');
+                }
+                node->attributes.push_back(std::move(a));
+            }
+            break;
+        }
+        case GUMBO_NODE_COMMENT:
+            node->kind = HtmlNode::Kind::Text;
+            node->comment = true;
+            node->text = QString::fromUtf8(g->v.text.text);
+            break;
+        default: // text, white space, CDATA
+            node->kind = HtmlNode::Kind::Text;
+            node->text = QString::fromUtf8(g->v.text.text);
+            break;
+        }
+        item.parent->children.push_back(node);
+        doc.appendToOrder(node);
+        pushChildren(g, node);
+    }
+}
+
+HtmlDocumentPtr parse(const QString &html, GumboTag context)
+{
+    const QByteArray utf8 = boundNesting(html.toUtf8(), INT_MAX_HTML_NESTING);
+    Arena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = arenaAlloc;
+    options.deallocator = arenaFree;
+    options.userdata = &arena;
+    options.max_errors = 0; // we never read the parse errors
+    options.fragment_context = context;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    GumboOutput *output = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+
+    auto doc = std::make_shared<HtmlDocument>();
+    HtmlNode *root = doc->newNode();
+    root->kind = HtmlNode::Kind::Document;
+    doc->setRoot(root);
+    doc->appendToOrder(root);
+    if (output) {
+        // A fragment's nodes hang below a synthetic html element; the document keeps its own.
+        build(*doc, root, context == GUMBO_TAG_LAST ? output->document : output->root);
+    }
+    // No gumbo_destroy_output: the arena frees every block when it goes out of scope.
+    return doc;
+}
+
+} // namespace
+
+HtmlDocumentPtr parseHtml(const QString &html) { return parse(html, GUMBO_TAG_LAST); }
+
+HtmlDocumentPtr parseHtmlFragment(const QString &html, FragmentContext context)
+{
+    return parse(html, context == FragmentContext::Template ? GUMBO_TAG_TEMPLATE : GUMBO_TAG_BODY);
+}
+
+} // namespace tess
