@@ -119,9 +119,10 @@ TEST_F(Capture, SinglePageWithAdvertRemoved)
 
 TEST_F(Capture, UntreatedFileBeginsWithEmptyLine)
 {
-    const CaptureRuleList r = rules(1, 0, QString());
+    CaptureRuleList r = rules(1, 0, QString());
+    r.code = QStringLiteral("GB18030"); // GBK has no no-break space
     ASSERT_TRUE(captureChapterText(book.chapterUrl(1), r));
-    const QString text = getTextfileContent(file(r), QStringLiteral("GBK"));
+    const QString text = getTextfileContent(file(r), QStringLiteral("GB18030"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("\n\u00a0\u00a0\u00a0\u00a0春秋八国"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("徐凤年骑马回城。")));
     EXPECT_TRUE(text.contains(QStringLiteral("本站网址")));
@@ -234,7 +235,7 @@ TEST_F(Capture, UnwritableTextFailsTheChapter)
 
 TEST_F(Capture, FileNameStaysInSaveFolder)
 {
-    for (const QString name : {QStringLiteral("../escape.txt"), QStringLiteral(".."), QString(), QStringLiteral("a/b.txt")}) {
+    for (const QString &name : {QStringLiteral("../escape.txt"), QStringLiteral(".."), QString(), QStringLiteral("a/b.txt")}) {
         CaptureRuleList r = rules();
         r.save = dir.path() + QStringLiteral("/save");
         QDir().mkpath(r.save);

@@ -18,7 +18,7 @@ using namespace tess;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int code = -1;
     QString out, err;
 };
@@ -32,11 +32,11 @@ protected:
         ASSERT_TRUE(book.start());
     }
     static QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
-    Run run(const QStringList &args) const
+    CliRun run(const QStringList &args) const
     {
         QProcess p;
         p.start(program(), QStringList{QStringLiteral("--home"), home.path()} + args);
-        Run r;
+        CliRun r;
         if (!p.waitForFinished(120000))
             return r;
         r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -52,24 +52,24 @@ protected:
 
 TEST_F(Cli, TocLines)
 {
-    const Run r = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+    const CliRun r = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
                        QStringLiteral("--tag"), QStringLiteral("dd")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString base = book.server.url(QStringLiteral("/book/12/"));
-    const QString expected = QStringLiteral("BOOK\t雪中悍刀行\n"
-                                            "1\t第三章 白狐儿脸\t%13.html\n"
-                                            "2\t第二章 老黄\t%12.html\n"
-                                            "3\t第一章 小二上酒\t%11.html\n"
-                                            "4\t第二章 老黄\t%12.html\n"
-                                            "5\t第三章 白狐儿脸\t%13.html\n"
-                                            "6\t第四章 此页不存在\t%19.html\n")
-                                 .arg(base);
+    QString expected = QStringLiteral("BOOK\t雪中悍刀行\n"
+                                      "1\t第三章 白狐儿脸\t@3.html\n"
+                                      "2\t第二章 老黄\t@2.html\n"
+                                      "3\t第一章 小二上酒\t@1.html\n"
+                                      "4\t第二章 老黄\t@2.html\n"
+                                      "5\t第三章 白狐儿脸\t@3.html\n"
+                                      "6\t第四章 此页不存在\t@9.html\n");
+    expected.replace(u'@', base);
     EXPECT_EQ(r.out, expected);
 }
 
 TEST_F(Cli, TocJson)
 {
-    const Run r = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--code"), QStringLiteral("GBK"),
+    const CliRun r = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--code"), QStringLiteral("GBK"),
                        QStringLiteral("--model"), QStringLiteral("4"), QStringLiteral("--value"),
                        QStringLiteral("^[0-9]\\.html$"), QStringLiteral("--regular"), QStringLiteral("--book-tag"),
                        QStringLiteral("title"), QStringLiteral("--json")});
@@ -89,7 +89,7 @@ TEST_F(Cli, TocFailures)
                    QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")})
                   .code,
               1);
-    const Run none = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+    const CliRun none = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
                           QStringLiteral("--tag"), QStringLiteral("DD")});
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("未能捕获到章节链接"))) << none.err.toStdString();
@@ -100,7 +100,7 @@ TEST_F(Cli, ChapterText)
 {
     const QStringList rule{QStringLiteral("--model"), QStringLiteral("2"), QStringLiteral("--attr"), QStringLiteral("id"),
                            QStringLiteral("--value"), QStringLiteral("content"), QStringLiteral("--trim"), QStringLiteral("3")};
-    Run r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(2), QStringLiteral("--pages"), QStringLiteral("3"),
+    CliRun r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(2), QStringLiteral("--pages"), QStringLiteral("3"),
                             QStringLiteral("--page-part"), QStringLiteral("_2")}
                 + rule);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -125,7 +125,7 @@ TEST_F(Cli, OutputMergesChapterFiles)
         files.append(dir.filePath(getChapterFilename(i, 2, QStringLiteral("第%1章").arg(i))));
         ASSERT_TRUE(saveTextFile(files.last(), QStringLiteral("\n正文%1").arg(i), QStringLiteral("GBK")));
     }
-    Run r = run(QStringList{QStringLiteral("output"), QStringLiteral("--model"), QStringLiteral("1"), QStringLiteral("--name"),
+    CliRun r = run(QStringList{QStringLiteral("output"), QStringLiteral("--model"), QStringLiteral("1"), QStringLiteral("--name"),
                             QStringLiteral("书"), QStringLiteral("--code"), QStringLiteral("GBK")}
                 + files);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

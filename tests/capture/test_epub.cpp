@@ -123,10 +123,12 @@ TEST_F(Epub, MembersInOrderAllStored)
     EXPECT_EQ(members.at(0).data, QByteArray("application/epub+zip"));
     EXPECT_EQ(members.at(0).localExtraLength, 0);
     EXPECT_EQ(members.at(4).data, tess::test::readFile(home.file(QStringLiteral("template/stylesheet.css"))));
-    for (const auto &m : members)
+    for (const auto &m : members) {
         if (m.name.endsWith(QLatin1String(".opf")) || m.name.endsWith(QLatin1String(".ncx"))
-            || m.name.endsWith(QLatin1String(".html")) || m.name.endsWith(QLatin1String(".xml")))
+            || m.name.endsWith(QLatin1String(".html")) || m.name.endsWith(QLatin1String(".xml"))) {
             EXPECT_EQ(xmlError(m.data), QString()) << m.name.toStdString();
+        }
+    }
 }
 
 TEST_F(Epub, TwelveChaptersNumberingAndIds)
@@ -182,7 +184,7 @@ TEST_F(Epub, TitlesParagraphsAndEscaping)
 // Members are UTF-8 and say so, even when the task writes its text files in another encoding.
 TEST_F(Epub, MembersAreUtf8WhateverTheTaskEncoding)
 {
-    for (const QString code : {QStringLiteral("GBK"), QStringLiteral("BIG5"), QStringLiteral("UTF-16")}) {
+    for (const QString &code : {QStringLiteral("GBK"), QStringLiteral("BIG5"), QStringLiteral("UTF-16")}) {
         SCOPED_TRACE(code.toStdString());
         Chapters c({QStringLiteral("第一章 開始")}, {QStringLiteral("\n　　中文正文，開始了。")}, code);
         const auto members = write(c, QStringLiteral("書名"), code);
