@@ -39,7 +39,7 @@ QString chapterPage(int targetBytes)
         "<div class=\"header\"><a href=\"/\">首页</a> &gt; <a href=\"/b/1/\">雪中悍刀行</a></div>\n"
         "<div class=\"bookname\"><h1>第一百二十章 风雪夜归人</h1></div>\n<div id=\"content\">\n");
     int i = 0;
-    while (html.toUtf8().size() * 2 / 3 < targetBytes - 400) {
+    while (i % 10 != 0 || toGbk(html).size() < targetBytes - 200) {
         html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第%1段：北凉王府外大雪纷飞，徐凤年披着狐裘站在城头，望着远方连绵的群山。<br /><br />\n").arg(++i);
         if (i % 25 == 0)
             html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;本站网址：www.example.com，请记住本书首发域名。<br /><br />\n");
@@ -76,7 +76,7 @@ void pageFigures()
     const double plain = microseconds(rounds, [&] {
         raw.clear();
         for (const HtmlNode *node : sel.nodes)
-            raw += u'\n' + deleteHtmlTag(nodeMarkup(node));
+            raw += u'\n' + deleteHtmlTag(node->html());
     });
     QString treated;
     const double treat = microseconds(rounds, [&] {

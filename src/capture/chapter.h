@@ -9,8 +9,6 @@
 
 namespace tess {
 
-struct HtmlNode;
-
 // Display labels of the two PageModels.
 extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
 
@@ -44,9 +42,6 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
                     const QString &value, int op = 0, int ahead = 0, int behind = 0,
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
-
-// The HTML markup of a node as the parser understood it (implied end tags written out).
-QString nodeMarkup(const HtmlNode *node);
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);

@@ -63,13 +63,17 @@ TEST(PageUrls, IncreaseLastNumber)
         EXPECT_EQ(increaseLastNumber(c.in, c.step), c.out) << c.in.toStdString();
 }
 
-TEST(PageText, NodeMarkupKeepsWhatPlainTextNeeds)
+TEST(PageText, PlainTextOfSelectedNodes)
 {
     // Plain text of a selected node equals that of its markup as written on the page.
     const QString html = QStringLiteral("<div id=\"content\">a<br/>b &amp; &lt;c&gt;<p>d<p>e</div><div>x</div>");
     const TagSelection sel = getTagsFromHTML(html, 2, {}, QStringLiteral("id"), QStringLiteral("content"), 0);
     ASSERT_EQ(sel.nodes.size(), 1);
-    EXPECT_EQ(deleteHtmlTag(nodeMarkup(sel.nodes.first())), QStringLiteral("a\nb & <c>d\ne\n\n"));
+    EXPECT_EQ(deleteHtmlTag(sel.nodes.first()->html()), QStringLiteral("a\nb & <c>d\ne\n\n"));
+    // Comments and scripts inside the chapter text are not text.
+    EXPECT_EQ(getPageText(QStringLiteral("<div id=\"c\">正文<!-- 广告 --><script>var a=1;</script>继续</div>"), 2, {},
+                          QStringLiteral("id"), QStringLiteral("c")),
+              QStringLiteral("\n正文继续"));
     // A page without the rule's nodes gives "".
     EXPECT_EQ(getPageText(QStringLiteral("<p>x</p>"), 0, QStringLiteral("div"), {}, {}), QString());
     // Every selected node adds an LF and its text.
