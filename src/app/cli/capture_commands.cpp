@@ -49,7 +49,12 @@ int parse(QCommandLineParser &p, const QStringList &arguments, int minPositional
     if (!p.parse(arguments))
         return usageError(p.errorText());
     if (p.isSet(help)) {
-        out(p.helpText());
+        // The parser names the executable; the reader needs the subcommand too.
+        QString text = p.helpText();
+        const qsizetype end = text.indexOf(QLatin1String(" ["));
+        if (text.startsWith(QLatin1String("Usage: ")) && end > 0)
+            text.replace(0, end, QStringLiteral("用法: tessarine-cli ") + arguments.value(0));
+        out(text);
         return Ok;
     }
     const qsizetype n = p.positionalArguments().size();
