@@ -34,17 +34,23 @@ QByteArray toGbk(const QString &text)
 QString chapterPage(int targetBytes)
 {
     QString html = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\"><title>第一百二十章 风雪夜归人_雪中悍刀行</title>\n"
+        "<!DOCTYPE html>\n<html><head><meta charset=\"gbk\"><title>第一百二十章 "
+        "风雪夜归人_雪中悍刀行</title>\n"
         "<link rel=\"stylesheet\" href=\"/s.css\"><script>var a = 1;</script></head>\n<body>\n"
         "<div class=\"header\"><a href=\"/\">首页</a> &gt; <a href=\"/b/1/\">雪中悍刀行</a></div>\n"
         "<div class=\"bookname\"><h1>第一百二十章 风雪夜归人</h1></div>\n<div id=\"content\">\n");
     int i = 0;
     while (i % 10 != 0 || toGbk(html).size() < targetBytes - 200) {
-        html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第%1段：北凉王府外大雪纷飞，徐凤年披着狐裘站在城头，望着远方连绵的群山。<br /><br />\n").arg(++i);
+        html += QStringLiteral(
+                    "&nbsp;&nbsp;&nbsp;&nbsp;第%"
+                    "1段：北凉王府外大雪纷飞，徐凤年披着狐裘站在城头，望着远方连绵的群山。<br /><br />\n")
+                    .arg(++i);
         if (i % 25 == 0)
-            html += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;本站网址：www.example.com，请记住本书首发域名。<br /><br />\n");
+            html += QStringLiteral(
+                "&nbsp;&nbsp;&nbsp;&nbsp;本站网址：www.example.com，请记住本书首发域名。<br /><br />\n");
     }
-    html += QStringLiteral("</div>\n<div class=\"footer\"><a href=\"/b/1/119.html\">上一章</a> <a href=\"/b/1/121.html\">下一章</a></div>\n</body></html>\n");
+    html += QStringLiteral("</div>\n<div class=\"footer\"><a href=\"/b/1/119.html\">上一章</a> <a "
+                           "href=\"/b/1/121.html\">下一章</a></div>\n</body></html>\n");
     return html;
 }
 
@@ -103,12 +109,15 @@ void outputFigures()
     const int chapters = 2000;
     QString text = QStringLiteral("\n");
     for (int i = 0; i < 60; ++i)
-        text += QStringLiteral("　　北凉王府外大雪纷飞，徐凤年披着狐裘站在城头，望着远方连绵的群山 <%1> & 风雪。\n").arg(i);
+        text += QStringLiteral(
+                    "　　北凉王府外大雪纷飞，徐凤年披着狐裘站在城头，望着远方连绵的群山 <%1> & 风雪。\n")
+                    .arg(i);
     QStringList files;
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= chapters; ++i) {
-        const QString file = folder + u'/' + getChapterFilename(i, chapters, QStringLiteral("第%1章 风雪夜归人").arg(i));
+        const QString file =
+            folder + u'/' + getChapterFilename(i, chapters, QStringLiteral("第%1章 风雪夜归人").arg(i));
         saveTextFile(file, text, QStringLiteral("UTF-8"));
         files.append(file);
     }
@@ -116,10 +125,11 @@ void outputFigures()
                 static_cast<long long>(text.size()), double(t.nsecsElapsed()) / 1e6);
 
     t.restart();
-    OutputResult r = OutputFinalFile(6, files, QStringLiteral("雪中悍刀行"), QString(), QStringLiteral("UTF-8"),
-                                     QStringLiteral("https://example.com/b/1/"));
-    std::printf("  EPUB of %d chapters   %8.1f ms  %s (%lld bytes)\n", chapters, double(t.nsecsElapsed()) / 1e6,
-                r.ok ? "ok" : "FAILED", static_cast<long long>(QFileInfo(r.path).size()));
+    OutputResult r = OutputFinalFile(6, files, QStringLiteral("雪中悍刀行"), QString(),
+                                     QStringLiteral("UTF-8"), QStringLiteral("https://example.com/b/1/"));
+    std::printf("  EPUB of %d chapters   %8.1f ms  %s (%lld bytes)\n", chapters,
+                double(t.nsecsElapsed()) / 1e6, r.ok ? "ok" : "FAILED",
+                static_cast<long long>(QFileInfo(r.path).size()));
     t.restart();
     r = OutputFinalFile(2, files, QStringLiteral("雪中悍刀行"), QString(), QStringLiteral("UTF-8"));
     std::printf("  merged text            %8.1f ms  %s (%lld bytes)\n", double(t.nsecsElapsed()) / 1e6,

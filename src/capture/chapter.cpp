@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-
 namespace tess {
 
 const QStringList STRS_COMBOBOX_PAGES_MODEL = {
@@ -18,7 +17,10 @@ const QStringList STRS_COMBOBOX_PAGES_MODEL = {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Decimal addition on digit strings: numbers in addresses may be longer than any integer type.
 QString addDecimal(const QString &digits, qint64 step)
@@ -61,13 +63,14 @@ QString increaseLastNumber(const QString &text, qint64 step, bool *found)
     return text.left(start) + addDecimal(text.mid(start, end - start), step) + text.mid(end);
 }
 
-QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count, const QString &pagePart)
+QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count,
+                               const QString &pagePart)
 {
     QStringList urls{url};
     if (page == 0 || count <= 1)
         return urls;
     thread_local const QRegularExpression extension(QStringLiteral("\\.\\w+$"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
+                                                    QRegularExpression::UseUnicodePropertiesOption);
     for (int k = 2; k <= count; ++k) {
         bool found = false;
         if (pageModel == 0) {
@@ -106,9 +109,9 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
 }
 
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
-                             const QString &attribute, const QString &value, int page, int pageModel, int count,
-                             const QString &pagePart, int op, int ahead, int behind, const QString &expression1,
-                             const QString &expression2, int regular)
+                             const QString &attribute, const QString &value, int page, int pageModel,
+                             int count, const QString &pagePart, int op, int ahead, int behind,
+                             const QString &expression1, const QString &expression2, int regular)
 {
     ChapterTexts result;
     result.urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
@@ -121,8 +124,8 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         }
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
-        result.texts.append(
-            getPageText(html, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular));
+        result.texts.append(getPageText(html, model, name, attribute, value, op, ahead, behind, expression1,
+                                        expression2, regular));
     }
     return result;
 }
@@ -144,20 +147,22 @@ bool isCapturedText(const ChapterTexts &texts)
     return !texts.texts.isEmpty() && characterCount(texts.texts.first()) >= INT_MIN_COUNT_ERR_TEXT;
 }
 
-QString joinChapterText(const ChapterTexts &texts) { return texts.texts.join(u'\n'); }
+QString joinChapterText(const ChapterTexts &texts)
+{
+    return texts.texts.join(u'\n');
+}
 
 bool captureChapterText(const QString &url, const CaptureRuleList &rules)
 {
     // The file name comes from the task's rows; it must stay one name inside the save folder.
     const QString &filename = rules.filename;
-    if (filename.isEmpty() || filename == QLatin1String(".") || filename == QLatin1String("..")
-        || filename.contains(u'/') || filename.contains(u'\\'))
+    if (filename.isEmpty() || filename == QLatin1String(".") || filename == QLatin1String("..") ||
+        filename.contains(u'/') || filename.contains(u'\\'))
         return false;
-    const ChapterTexts texts = getChapterTexts(url, rules.ContentCode, rules.ContentModel, rules.ContentTagName,
-                                               rules.ContentAttrName, rules.ContentAttrValue, rules.ContentPage,
-                                               rules.PageModel, rules.ContentPage, rules.PageUrl, rules.TrimModel,
-                                               rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2,
-                                               rules.AdRegular);
+    const ChapterTexts texts = getChapterTexts(
+        url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
+        rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
+        rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular);
     if (!isCapturedText(texts))
         return false;
     return saveTextFile(QDir(rules.save).filePath(filename), joinChapterText(texts), rules.code);

@@ -55,8 +55,13 @@ TEST(PageUrls, IncreaseLastNumber)
         QString out;
     };
     const Case cases[] = {
-        {"a1b22c", 3, "a1b25c"},   {"009", 1, "010"},   {"99", 1, "100"},     {"x-08", 2, "x-10"},
-        {"p0", 0, "p0"},           {"x", 5, "x"},       {"页１２", 1, "页１２"}, // only ASCII digits count
+        {"a1b22c", 3, "a1b25c"},
+        {"009", 1, "010"},
+        {"99", 1, "100"},
+        {"x-08", 2, "x-10"},
+        {"p0", 0, "p0"},
+        {"x", 5, "x"},
+        {"页１２", 1, "页１２"}, // only ASCII digits count
         {"18446744073709551615.html", 1, "18446744073709551616.html"},
     };
     for (const Case &c : cases)
@@ -66,18 +71,21 @@ TEST(PageUrls, IncreaseLastNumber)
 TEST(PageText, PlainTextOfSelectedNodes)
 {
     // Plain text of a selected node equals that of its markup as written on the page.
-    const QString html = QStringLiteral("<div id=\"content\">a<br/>b &amp; &lt;c&gt;<p>d<p>e</div><div>x</div>");
+    const QString html =
+        QStringLiteral("<div id=\"content\">a<br/>b &amp; &lt;c&gt;<p>d<p>e</div><div>x</div>");
     const TagSelection sel = getTagsFromHTML(html, 2, {}, QStringLiteral("id"), QStringLiteral("content"), 0);
     ASSERT_EQ(sel.nodes.size(), 1);
     EXPECT_EQ(deleteHtmlTag(sel.nodes.first()->html()), QStringLiteral("a\nb & <c>d\ne\n\n"));
     // Comments and scripts inside the chapter text are not text.
-    EXPECT_EQ(getPageText(QStringLiteral("<div id=\"c\">正文<!-- 广告 --><script>var a=1;</script>继续</div>"), 2, {},
-                          QStringLiteral("id"), QStringLiteral("c")),
-              QStringLiteral("\n正文继续"));
+    EXPECT_EQ(
+        getPageText(QStringLiteral("<div id=\"c\">正文<!-- 广告 --><script>var a=1;</script>继续</div>"), 2,
+                    {}, QStringLiteral("id"), QStringLiteral("c")),
+        QStringLiteral("\n正文继续"));
     // A page without the rule's nodes gives "".
     EXPECT_EQ(getPageText(QStringLiteral("<p>x</p>"), 0, QStringLiteral("div"), {}, {}), QString());
     // Every selected node adds an LF and its text.
-    EXPECT_EQ(getPageText(QStringLiteral("<p>x</p><p>y</p>"), 0, QStringLiteral("p"), {}, {}), QStringLiteral("\nx\n\ny"));
+    EXPECT_EQ(getPageText(QStringLiteral("<p>x</p><p>y</p>"), 0, QStringLiteral("p"), {}, {}),
+              QStringLiteral("\nx\n\ny"));
 }
 
 namespace {
@@ -105,7 +113,10 @@ protected:
         return r;
     }
     QString file(const CaptureRuleList &r) const { return QDir(r.save).filePath(r.filename); }
-    static QByteArray gbkFile(const QString &text) { return tess::test::encodeAs(QString(text).replace("\n", "\r\n"), "GBK"); }
+    static QByteArray gbkFile(const QString &text)
+    {
+        return tess::test::encodeAs(QString(text).replace("\n", "\r\n"), "GBK");
+    }
 
     tess::test::FixtureBook book;
     QTemporaryDir dir;
@@ -166,8 +177,9 @@ TEST_F(Capture, FailingMiddlePageLeavesEmptyLine)
     book.server.setRoute(QStringLiteral("/book/12/5_2.html"), cut);
     book.server.setRoute(QStringLiteral("/book/12/5_3.html"), 200,
                          tess::test::chapterPage(QStringLiteral("第五章"), QStringLiteral("第五章第三页。")));
-    const ChapterTexts t = getChapterTexts(book.chapterUrl(5), QStringLiteral("GBK"), 2, {}, QStringLiteral("id"),
-                                           QStringLiteral("content"), 3, 0, 3, QStringLiteral("_2"), 3);
+    const ChapterTexts t =
+        getChapterTexts(book.chapterUrl(5), QStringLiteral("GBK"), 2, {}, QStringLiteral("id"),
+                        QStringLiteral("content"), 3, 0, 3, QStringLiteral("_2"), 3);
     EXPECT_EQ(t.failed, QStringList{book.server.url(QStringLiteral("/book/12/5_2.html"))});
     EXPECT_EQ(t.urls.size(), 3);
     EXPECT_EQ(joinChapterText(t), QStringLiteral("第五章第一页。\n\n第五章第三页。"));
@@ -182,15 +194,17 @@ TEST_F(Capture, MinimumLength)
         bool captured;
     };
     const Case cases[] = {
-        {QStringLiteral("1234567"), 3, false},   // 7 characters
-        {QStringLiteral("12345678"), 3, true},   // 8
-        {QStringLiteral("1234567"), 0, true},    // LF and 7 letters
+        {QStringLiteral("1234567"), 3, false}, // 7 characters
+        {QStringLiteral("12345678"), 3, true}, // 8
+        {QStringLiteral("1234567"), 0, true},  // LF and 7 letters
         {QStringLiteral("七个汉字七个字"), 3, false},
         {QStringLiteral("😀😀😀😀😀😀😀"), 3, false}, // characters, not UTF-16 units
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body.toStdString());
-        book.server.setRoute(QStringLiteral("/len.html"), 200, (QStringLiteral("<div id=\"content\">") + c.body + QStringLiteral("</div>")).toUtf8());
+        book.server.setRoute(
+            QStringLiteral("/len.html"), 200,
+            (QStringLiteral("<div id=\"content\">") + c.body + QStringLiteral("</div>")).toUtf8());
         CaptureRuleList r = rules(1, c.trim, QString());
         r.ContentCode = QStringLiteral("UTF-8");
         r.code = QStringLiteral("UTF-8");
@@ -202,8 +216,9 @@ TEST_F(Capture, MinimumLength)
 
 TEST_F(Capture, ErrorPageIsSearchedLikeAnyPage)
 {
-    book.server.setRoute(QStringLiteral("/gone.html"), 404,
-                         tess::test::chapterPage(QStringLiteral("x"), QStringLiteral("四零四页面上的正文也算。")));
+    book.server.setRoute(
+        QStringLiteral("/gone.html"), 404,
+        tess::test::chapterPage(QStringLiteral("x"), QStringLiteral("四零四页面上的正文也算。")));
     const CaptureRuleList r = rules();
     ASSERT_TRUE(captureChapterText(book.server.url(QStringLiteral("/gone.html")), r));
     EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("四零四页面上的正文也算。")));
@@ -226,7 +241,8 @@ TEST_F(Capture, FilesReplacedOnlyBySuccess)
 
 TEST_F(Capture, UnwritableTextFailsTheChapter)
 {
-    book.server.setRoute(QStringLiteral("/emoji.html"), 200, QByteArray("<div id=\"content\">GBK cannot hold this: \xF0\x9F\x98\x80</div>"));
+    book.server.setRoute(QStringLiteral("/emoji.html"), 200,
+                         QByteArray("<div id=\"content\">GBK cannot hold this: \xF0\x9F\x98\x80</div>"));
     CaptureRuleList r = rules();
     r.ContentCode = QStringLiteral("UTF-8");
     EXPECT_FALSE(captureChapterText(book.server.url(QStringLiteral("/emoji.html")), r));
@@ -239,13 +255,15 @@ TEST_F(Capture, UnwritableTextFailsTheChapter)
 
 TEST_F(Capture, FileNameStaysInSaveFolder)
 {
-    for (const QString &name : {QStringLiteral("../escape.txt"), QStringLiteral(".."), QString(), QStringLiteral("a/b.txt")}) {
+    for (const QString &name :
+         {QStringLiteral("../escape.txt"), QStringLiteral(".."), QString(), QStringLiteral("a/b.txt")}) {
         CaptureRuleList r = rules();
         r.save = dir.path() + QStringLiteral("/save");
         QDir().mkpath(r.save);
         r.filename = name;
         EXPECT_FALSE(captureChapterText(book.chapterUrl(1), r)) << name.toStdString();
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("save")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("save")});
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/save")).isEmpty());
 }

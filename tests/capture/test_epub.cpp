@@ -23,14 +23,16 @@ struct Chapters {
     QString folder;
     QStringList files;
 
-    Chapters(const QStringList &names, const QStringList &texts, const QString &code = QStringLiteral("UTF-8"),
+    Chapters(const QStringList &names, const QStringList &texts,
+             const QString &code = QStringLiteral("UTF-8"),
              const QString &sub = QStringLiteral("书 的 文件夹"))
     {
         folder = dir.path() + u'/' + sub;
         QDir().mkpath(folder);
         for (int i = 0; i < names.size(); ++i) {
             const QString file = folder + u'/' + getChapterFilename(i + 1, names.size(), names.at(i));
-            EXPECT_TRUE(saveTextFile(file, texts.value(i, QStringLiteral("\n　　第%1章的正文。").arg(i + 1)), code));
+            EXPECT_TRUE(
+                saveTextFile(file, texts.value(i, QStringLiteral("\n　　第%1章的正文。").arg(i + 1)), code));
             files.append(file);
         }
     }
@@ -74,7 +76,10 @@ QString elementText(const QByteArray &xml, const QString &qualifiedName)
     return QString();
 }
 
-bool isXmlName(const QString &id) { return QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$")).match(id).hasMatch(); }
+bool isXmlName(const QString &id)
+{
+    return QRegularExpression(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$")).match(id).hasMatch();
+}
 
 QByteArray member(const QList<tess::test::ZipMember> &members, const QString &name)
 {
@@ -92,7 +97,8 @@ protected:
             GTEST_SKIP() << "python3 is not installed; the book cannot be read back";
         ASSERT_TRUE(tess::test::installTemplates(home.path()));
     }
-    QList<tess::test::ZipMember> write(const Chapters &c, const QString &name, const QString &code = QStringLiteral("UTF-8"),
+    QList<tess::test::ZipMember> write(const Chapters &c, const QString &name,
+                                       const QString &code = QStringLiteral("UTF-8"),
                                        const QString &url = QStringLiteral("http://127.0.0.1/book/"))
     {
         const QString path = c.dir.path() + QStringLiteral("/book.epub");
@@ -124,8 +130,8 @@ TEST_F(Epub, MembersInOrderAllStored)
     EXPECT_EQ(members.at(0).localExtraLength, 0);
     EXPECT_EQ(members.at(4).data, tess::test::readFile(home.file(QStringLiteral("template/stylesheet.css"))));
     for (const auto &m : members) {
-        if (m.name.endsWith(QLatin1String(".opf")) || m.name.endsWith(QLatin1String(".ncx"))
-            || m.name.endsWith(QLatin1String(".html")) || m.name.endsWith(QLatin1String(".xml"))) {
+        if (m.name.endsWith(QLatin1String(".opf")) || m.name.endsWith(QLatin1String(".ncx")) ||
+            m.name.endsWith(QLatin1String(".html")) || m.name.endsWith(QLatin1String(".xml"))) {
             EXPECT_EQ(xmlError(m.data), QString()) << m.name.toStdString();
         }
     }
@@ -163,13 +169,16 @@ TEST_F(Epub, TwelveChaptersNumberingAndIds)
 TEST_F(Epub, TitlesParagraphsAndEscaping)
 {
     Chapters c({QStringLiteral("第一章 A&B<C>"), QStringLiteral("第二章")},
-               {QStringLiteral("\n　　他说：<你好> & 再见\n\n第三行\u0001\u0008控制\uFFFE字符"), QStringLiteral("\n正文")});
-    ASSERT_EQ(ePublication::getTitle(c.files.at(0)), QStringLiteral("第一章 A&B＜C＞")); // folder blanks ignored
+               {QStringLiteral("\n　　他说：<你好> & 再见\n\n第三行\u0001\u0008控制\uFFFE字符"),
+                QStringLiteral("\n正文")});
+    ASSERT_EQ(ePublication::getTitle(c.files.at(0)),
+              QStringLiteral("第一章 A&B＜C＞")); // folder blanks ignored
     const auto members = write(c, QStringLiteral("书名 <&> \u0002"));
     const QByteArray page = member(members, QStringLiteral("OEBPS/text/1.html"));
     ASSERT_EQ(xmlError(page), QString());
     const QString html = QString::fromUtf8(page);
-    EXPECT_TRUE(html.contains(QStringLiteral("<p></p>\n<p>　　他说：&lt;你好&gt; &amp; 再见</p>\n<p></p>\n<p>第三行控制字符</p>")))
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<p></p>\n<p>　　他说：&lt;你好&gt; &amp; 再见</p>\n<p></p>\n<p>第三行控制字符</p>")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<title>第一章 A&amp;B＜C＞</title>")));
 
@@ -191,14 +200,16 @@ TEST_F(Epub, MembersAreUtf8WhateverTheTaskEncoding)
         for (const auto &m : members) {
             if (!m.name.contains(u'.') || m.name.endsWith(QLatin1String(".css")))
                 continue;
-            EXPECT_TRUE(m.data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"")) << m.name.toStdString();
+            EXPECT_TRUE(m.data.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\""))
+                << m.name.toStdString();
             EXPECT_EQ(xmlError(m.data), QString()) << m.name.toStdString();
         }
         const QString page = QString::fromUtf8(member(members, QStringLiteral("OEBPS/text/1.html")));
         EXPECT_TRUE(page.contains(QStringLiteral("<p>　　中文正文，開始了。</p>"))) << page.toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("charset=UTF-8")));
-        EXPECT_EQ(elementText(member(members, QStringLiteral("OEBPS/content.opf")), QStringLiteral("dc:title")),
-                  QStringLiteral("書名"));
+        EXPECT_EQ(
+            elementText(member(members, QStringLiteral("OEBPS/content.opf")), QStringLiteral("dc:title")),
+            QStringLiteral("書名"));
     }
 }
 
@@ -217,9 +228,11 @@ TEST_F(Epub, IdentifierUniquePerBookAndStable)
         return value;
     };
     const QString a = id(QStringLiteral("甲书"), QStringLiteral("http://h/1/"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
-                    .match(a)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(a)
+            .hasMatch())
         << a.toStdString();
     EXPECT_EQ(id(QStringLiteral("甲书"), QStringLiteral("http://h/1/")), a);
     EXPECT_NE(id(QStringLiteral("乙书"), QStringLiteral("http://h/1/")), a);
@@ -237,7 +250,8 @@ TEST_F(Epub, MissingTemplates)
         names.append(m.name);
     EXPECT_FALSE(names.contains(QStringLiteral("OEBPS/styles/stylesheet.css")));
     const QByteArray opf = member(members, QStringLiteral("OEBPS/content.opf"));
-    EXPECT_FALSE(attributeValues(opf, QStringLiteral("item"), QStringLiteral("id")).contains(QStringLiteral("css")));
+    EXPECT_FALSE(
+        attributeValues(opf, QStringLiteral("item"), QStringLiteral("id")).contains(QStringLiteral("css")));
     // Pages are never empty: the built-in page stands in and links no missing stylesheet.
     const QByteArray page = member(members, QStringLiteral("OEBPS/text/1.html"));
     EXPECT_EQ(xmlError(page), QString());
@@ -256,7 +270,8 @@ TEST(EpubCheck, WrittenBookIsValid)
     // A task in GBK, names and text with characters that need escaping or that XML forbids.
     QStringList names = Chapters::numbered(12);
     names[3] = QStringLiteral("第4章 <夜> & \"雨\"");
-    Chapters c(names, {QStringLiteral("\n　　第一行\n\n　　<b>不是标签</b> & 符号\u0007"), QStringLiteral("")},
+    Chapters c(names,
+               {QStringLiteral("\n　　第一行\n\n　　<b>不是标签</b> & 符号\u0007"), QStringLiteral("")},
                QStringLiteral("GBK"));
     const OutputResult r = OutputFinalFile(7, c.files, QStringLiteral("雪中悍刀行 & 续"), QString(),
                                            QStringLiteral("GBK"), QStringLiteral("http://127.0.0.1/b/1/"));

@@ -21,7 +21,8 @@ struct BookFolder {
     QString folder;
     QStringList files;
 
-    explicit BookFolder(const QStringList &names = {QStringLiteral("第一章 出山"), QStringLiteral("第二章 下山"),
+    explicit BookFolder(const QStringList &names = {QStringLiteral("第一章 出山"),
+                                                    QStringLiteral("第二章 下山"),
                                                     QStringLiteral("第三章 Return")},
                         const QString &code = QStringLiteral("UTF-8"))
     {
@@ -34,7 +35,10 @@ struct BookFolder {
             files.append(file);
         }
     }
-    QStringList entries() const { return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name); }
+    QStringList entries() const
+    {
+        return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+    }
     bool allChapterFilesExist() const
     {
         for (const QString &f : files)
@@ -44,7 +48,10 @@ struct BookFolder {
     }
 };
 
-QByteArray crlf(const QString &text) { return text.toUtf8().replace("\n", "\r\n"); }
+QByteArray crlf(const QString &text)
+{
+    return text.toUtf8().replace("\n", "\r\n");
+}
 
 } // namespace
 
@@ -135,14 +142,16 @@ TEST(FinalOutput, MergedTextBytes)
     const QString out = book.folder + QStringLiteral("/merged.txt");
     ASSERT_TRUE(mergeTextFromPath(book.files, out));
     // LF before every chapter, no titles added, CR LF line ends.
-    const QString expected = QStringLiteral("\n\n第一章 出山\n　　正文第1行。\n\n第二章 下山\n　　正文第2行。\n\n第三章 Return\n　　正文第3行。");
+    const QString expected = QStringLiteral(
+        "\n\n第一章 出山\n　　正文第1行。\n\n第二章 下山\n　　正文第2行。\n\n第三章 Return\n　　正文第3行。");
     EXPECT_EQ(readFile(out), crlf(expected));
 }
 
 TEST(FinalOutput, MergedTextInTaskEncoding)
 {
     BookFolder book({QStringLiteral("第一章"), QStringLiteral("第二章")}, QStringLiteral("GBK"));
-    const OutputResult r = OutputFinalFile(2, book.files, QStringLiteral("书"), QString(), QStringLiteral("GBK"));
+    const OutputResult r =
+        OutputFinalFile(2, book.files, QStringLiteral("书"), QString(), QStringLiteral("GBK"));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(getTextfileContent(r.path, QStringLiteral("GBK")),
               QStringLiteral("\n\n第一章\n　　正文第1行。\n\n第二章\n　　正文第2行。"));
@@ -198,8 +207,8 @@ TEST(FinalOutput, FailedOutputKeepsChapterFiles)
         QString blocked; // an entry in the way of the output
     };
     const Case cases[] = {
-        {1, QStringLiteral("书.txt")}, {2, QStringLiteral("书.txt")}, {3, QStringLiteral("书.zip")},
-        {4, QStringLiteral("书.zip")}, {5, QStringLiteral("书.zip")}, {5, QStringLiteral("书.txt")},
+        {1, QStringLiteral("书.txt")},  {2, QStringLiteral("书.txt")},  {3, QStringLiteral("书.zip")},
+        {4, QStringLiteral("书.zip")},  {5, QStringLiteral("书.zip")},  {5, QStringLiteral("书.txt")},
         {6, QStringLiteral("书.epub")}, {7, QStringLiteral("书.epub")},
     };
     for (const Case &c : cases) {
@@ -244,7 +253,8 @@ TEST(FinalOutput, MissingChapterFileStopsOutput)
 TEST(FinalOutput, MergedTextThatTheEncodingCannotHoldFails)
 {
     BookFolder book({QStringLiteral("第一章 😀")}, QStringLiteral("UTF-8"));
-    const OutputResult r = OutputFinalFile(1, book.files, QStringLiteral("书"), QString(), QStringLiteral("GBK"));
+    const OutputResult r =
+        OutputFinalFile(1, book.files, QStringLiteral("书"), QString(), QStringLiteral("GBK"));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(book.allChapterFilesExist());
 }

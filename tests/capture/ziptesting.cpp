@@ -30,7 +30,10 @@ print(json.dumps(out))
 )PY";
 } // namespace
 
-bool havePython() { return !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty(); }
+bool havePython()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty();
+}
 
 int runProgram(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
 {
@@ -80,8 +83,9 @@ QByteArray encodeAs(const QString &text, const char *code)
     if (U_FAILURE(status))
         return {};
     QByteArray out(text.size() * 4 + 16, '\0');
-    const int32_t n = ucnv_fromUChars(conv, out.data(), int32_t(out.size()),
-                                      reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    const int32_t n =
+        ucnv_fromUChars(conv, out.data(), int32_t(out.size()), reinterpret_cast<const UChar *>(text.utf16()),
+                        int32_t(text.size()), &status);
     ucnv_close(conv);
     if (U_FAILURE(status))
         return {};
@@ -96,7 +100,8 @@ bool installTemplates(const QString &folder)
     for (const char *name : {"chapter.html", "stylesheet.css"}) {
         const QString target = folder + QStringLiteral("/template/") + QLatin1String(name);
         QFile::remove(target);
-        ok = QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/data/template/") + QLatin1String(name), target) && ok;
+        ok = QFile::copy(QStringLiteral(TESS_SOURCE_DIR "/data/template/") + QLatin1String(name), target) &&
+             ok;
     }
     return ok;
 }

@@ -11,8 +11,8 @@ namespace tess::test {
 
 struct ZipMember {
     QString name;
-    int compressType = -1;  // 0 stored, 8 deflated
-    int flagBits = 0;       // general purpose flags of the central directory
+    int compressType = -1; // 0 stored, 8 deflated
+    int flagBits = 0;      // general purpose flags of the central directory
     int localExtraLength = 0;
     QByteArray data;
 };
