@@ -1,14 +1,104 @@
 #include "app/startup.h"
 
 #include "app/constants.h"
+#include "app/embeddedimages.h"
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
 #include "storage/database.h"
+#include "web/fetch.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTranslator>
+#include <QtDebug>
 
 namespace tess {
+
+#if defined(__GNUC__)
+// Used only when the program is linked without the HTTP client; its own definition wins otherwise.
+__attribute__((weak)) void initHttpClient() {}
+#endif
+
+namespace {
+const QString kSerifFamily = QStringLiteral("Noto Serif CJK SC");
+const QString kSansFamily = QStringLiteral("Noto Sans CJK SC");
+
+// The question boxes list their answers as "【是】" and "【否】", so the buttons carry the same
+// words without Qt's keyboard hints.
+class StandardButtonTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QPlatformTheme") != 0)
+            return {};
+        if (qstrcmp(sourceText, "&Yes") == 0)
+            return QStringLiteral("是");
+        if (qstrcmp(sourceText, "&No") == 0)
+            return QStringLiteral("否");
+        if (qstrcmp(sourceText, "Cancel") == 0)
+            return QStringLiteral("取消");
+        return {};
+    }
+};
+
+void setWindowIconFromProgram()
+{
+    QPixmap icon;
+    if (icon.loadFromData(embeddedImageBytes(EmbeddedImage::Icon), "ICO"))
+        QApplication::setWindowIcon(QIcon(icon));
+    else
+        qWarning().noquote() << QStringLiteral("icon: the built-in program icon cannot be decoded");
+}
+} // namespace
+
+void initFonts()
+{
+    const struct {
+        const char *name;
+        const QString &family;
+    } substitutions[] = {
+        {"宋体", kSerifFamily},    {"SimSun", kSerifFamily},
+        {"新宋体", kSerifFamily},  {"NSimSun", kSerifFamily},
+        {"黑体", kSansFamily},     {"SimHei", kSansFamily},
+        {"微软雅黑", kSansFamily}, {"Microsoft YaHei", kSansFamily},
+    };
+    for (const auto &s : substitutions) {
+        const QString name = QString::fromUtf8(s.name);
+        if (!QFontDatabase::hasFamily(name) && QFontDatabase::hasFamily(s.family))
+            QFont::insertSubstitution(name, s.family);
+    }
+    if (QFontDatabase::hasFamily(kSansFamily)) {
+        QFont font = QApplication::font();
+        font.setFamilies({kSansFamily});
+        QApplication::setFont(font);
+    } else {
+        qWarning().noquote() << QStringLiteral("fonts: %1 is not installed").arg(kSansFamily);
+    }
+}
+
+bool initTranslations(QCoreApplication &app)
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *qtTexts = new QTranslator(&app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const bool loaded = qtTexts->load(QStringLiteral("qtbase_zh_CN"), folder);
+    if (loaded)
+        app.installTranslator(qtTexts);
+    else
+        qWarning().noquote() << QStringLiteral("translations: qtbase_zh_CN not found in %1").arg(folder);
+    // Installed last, so it is asked first.
+    app.installTranslator(new StandardButtonTexts(&app));
+    return loaded;
+}
 
 QString checkProgramDatabases()
 {
@@ -16,7 +106,7 @@ QString checkProgramDatabases()
         const QString reason = checkDatabaseFile(file);
         if (!reason.isEmpty()) {
             return QStringLiteral("无法打开数据库文件：\n%1\n\n%2\n\n程序将退出。")
-                .arg(databasePath(file), reason);
+                .arg(QDir::toNativeSeparators(databasePath(file)), reason);
         }
     }
     return {};
@@ -26,13 +116,20 @@ int runApplication(int &argc, char **argv)
 {
     QApplication app(argc, argv);
     initSelfPath(argc > 0 ? argv[0] : nullptr);
+    initFonts();
+    initTranslations(app);
+    initHttpClient();
 
+    // Nothing may be written before this check: a folder or file that cannot be used ends the
+    // program with one message, and no database is created on the way.
     const QString problem = checkProgramDatabases();
     if (!problem.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("startup:%1").arg(QString(problem).replace(u'\n', u' '));
         QMessageBox::critical(nullptr, STR_SOFTWARE_NAME, problem);
         return 1;
     }
 
+    setWindowIconFromProgram();
     main window;
     window.show();
     return app.exec();

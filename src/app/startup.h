@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QCoreApplication;
+
 namespace tess {
 
 // Runs the whole program: program folder, fonts, translations, database checks, the main
@@ -12,5 +14,13 @@ int runApplication(int &argc, char **argv);
 // Checks that both database files of the program folder can be opened and written. Returns an
 // empty string when they can, otherwise the message to show (it names the file).
 QString checkProgramDatabases();
+
+// "宋体" and "黑体" (and their Latin names) resolve to the installed CJK fonts, and the
+// application's default font is a CJK one. Needs the application object.
+void initFonts();
+
+// Loads Qt's own Chinese texts (standard buttons, file chooser) into the application; the Yes
+// and No buttons read "是" and "否". Returns false when Qt's translation is not installed.
+bool initTranslations(QCoreApplication &app);
 
 } // namespace tess

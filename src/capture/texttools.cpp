@@ -7,28 +7,29 @@
 namespace tess {
 
 const QStringList STRS_COMBOBOX_TRIM_TEXT = {
-    QStringLiteral("不作修整"),       QStringLiteral("删除空行"),         QStringLiteral("删除行首空格"),
+    QStringLiteral("不作修整"),           QStringLiteral("删除空行"),          QStringLiteral("删除行首空格"),
     QStringLiteral("删除行首空格及空行"), QStringLiteral("添加行首空格(4个)"), QStringLiteral("添加行间空行"),
     QStringLiteral("添加行首空格及空行"),
 };
 
 namespace {
-constexpr auto kLineOptions = QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
+constexpr auto kLineOptions =
+    QRegularExpression::MultilineOption | QRegularExpression::UseUnicodePropertiesOption;
 
-// Compiled once; QRegularExpression is safe to use from several threads at once.
+// Compiled once per thread: capture workers treat pages at the same time and share nothing.
 const QRegularExpression &blankLines()
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*$\\n"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^\\s*$\\n"), kLineOptions);
     return re;
 }
 const QRegularExpression &leadingBlanks()
 {
-    static const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\t]+"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\t]+"), kLineOptions);
     return re;
 }
 const QRegularExpression &leadingWhiteSpace()
 {
-    static const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\s]+"), kLineOptions);
+    thread_local const QRegularExpression re(QStringLiteral("^[ \\x{3000}\\s]+"), kLineOptions);
     return re;
 }
 
@@ -97,7 +98,10 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-bool isBlankLine(const QString &line) { return line.trimmed().isEmpty(); }
+bool isBlankLine(const QString &line)
+{
+    return line.trimmed().isEmpty();
+}
 
 // Removes every match. A pattern that runs into the engine's limits yields no match there, so
 // the text stays as it is from that point on.
@@ -225,7 +229,8 @@ QString deleteBothEndsLine(const QString &text, int ahead, int behind)
     return lines.join(u'\n');
 }
 
-QString cleanTextAdvertisement(const QString &text, const QString &expression1, const QString &expression2, int regular)
+QString cleanTextAdvertisement(const QString &text, const QString &expression1, const QString &expression2,
+                               int regular)
 {
     QString out = removeAdvert(text, expression1, regular);
     return removeAdvert(out, expression2, regular);

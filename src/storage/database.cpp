@@ -3,9 +3,12 @@
 #include "app/programfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace tess {
 
@@ -219,14 +222,52 @@ bool isExistWebsite(const QString &domain)
 
 QString checkDatabaseFile(const QString &file)
 {
+    // Nothing here creates or changes a file: a missing database is only checked for whether its
+    // folder would let it be created, and an existing one is opened without the create flag.
+    const QString path = databasePath(file);
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("文件夹不存在：%1").arg(folder);
+    // SQLite writes its journal beside the database, so the folder must be writable too.
+    if (::access(folderName.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("文件夹不可写：%1").arg(folder);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (!info.isFile())
+        return QStringLiteral("不是一个文件");
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+        return QStringLiteral("文件只读或无法读取");
     try {
-        SQLite::Database db = openDatabase(file);
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        // SQLite quietly falls back to read-only access when the file cannot be written.
+        if (sqlite3_db_readonly(db.getHandle(), "main") != 0)
+            return QStringLiteral("文件只读");
         // Reading the schema fails for a file that is not a database; BEGIN IMMEDIATE fails when
-        // the file cannot be written.
+        // it cannot be locked for writing. Neither writes to the file.
         db.exec("SELECT COUNT(*) FROM sqlite_master");
         db.exec("BEGIN IMMEDIATE");
         db.exec("ROLLBACK");
         return {};
+    } catch (const SQLite::Exception &e) {
+        const QString detail = QString::fromUtf8(e.what());
+        switch (e.getErrorCode()) {
+        case SQLITE_NOTADB:
+            return QStringLiteral("文件不是数据库（%1）").arg(detail);
+        case SQLITE_CORRUPT:
+            return QStringLiteral("数据库文件已损坏（%1）").arg(detail);
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("数据库文件正被其他程序使用（%1）").arg(detail);
+        case SQLITE_READONLY:
+            return QStringLiteral("文件只读（%1）").arg(detail);
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return QStringLiteral("无法打开文件（%1）").arg(detail);
+        default:
+            return detail;
+        }
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }

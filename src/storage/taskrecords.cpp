@@ -37,7 +37,8 @@ int intFromStr(const QVariant &value)
     case QMetaType::Float: {
         // Only a number without a fractional part is a whole number.
         const double d = value.toDouble();
-        if (d != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max() || d != qint64(d))
+        if (d != d || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max() ||
+            d != qint64(d))
             return 0;
         return int(d);
     }
@@ -63,12 +64,14 @@ int intFromStr(const QVariant &value)
 
 QVariantList CaptureRuleList::toList() const
 {
-    return {ContentModel, ContentTagName, ContentAttrName, ContentAttrValue, ContentCode, ContentPage,
-            PageModel,    PageUrl,        TrimModel,       DelAhead,         DelBehind,   CleanAd1,
-            CleanAd2,     AdRegular,      save,            code,             filename};
+    return {ContentModel, ContentTagName, ContentAttrName, ContentAttrValue, ContentCode,
+            ContentPage,  PageModel,      PageUrl,         TrimModel,        DelAhead,
+            DelBehind,    CleanAd1,       CleanAd2,        AdRegular,        save,
+            code,         filename};
 }
 
-CaptureRuleList CaptureRuleList::fromTaskRules(const QVariantList &taskRules, const QString &save, const QString &code)
+CaptureRuleList CaptureRuleList::fromTaskRules(const QVariantList &taskRules, const QString &save,
+                                               const QString &code)
 {
     auto text = [&](int i) { return taskRules.value(i).toString(); };
     auto number = [&](int i) { return intFromStr(taskRules.value(i)); };
@@ -115,7 +118,8 @@ QVariantList getTaskRules(qint64 id)
     try {
         for (const Group &g : groups) {
             const DbRows rows = getDatabFromSQL(
-                QStringLiteral("SELECT %1 FROM CaptureSetup WHERE task_id = ? AND type = ? ORDER BY id LIMIT 1")
+                QStringLiteral(
+                    "SELECT %1 FROM CaptureSetup WHERE task_id = ? AND type = ? ORDER BY id LIMIT 1")
                     .arg(QLatin1String(g.columns)),
                 {id, g.type}, STR_TASK_DB);
             if (rows.isEmpty())
@@ -160,14 +164,15 @@ int deleteChapterFile(qint64 id, int dir)
     QString output;
     QStringList chapterFiles;
     try {
-        const DbRows task = getDatabFromSQL(QStringLiteral("SELECT save, filename FROM CaptureTask WHERE id = ?"), {id},
-                                            STR_TASK_DB);
+        const DbRows task = getDatabFromSQL(
+            QStringLiteral("SELECT save, filename FROM CaptureTask WHERE id = ?"), {id}, STR_TASK_DB);
         if (task.isEmpty())
             return 0;
         save = absoluteFolder(task.first().value(0).toString());
         output = task.first().value(1).toString();
-        const DbRows chapters = getDatabFromSQL(
-            QStringLiteral("SELECT filename FROM ChaptersList WHERE task_id = ? ORDER BY id"), {id}, STR_TASK_DB);
+        const DbRows chapters =
+            getDatabFromSQL(QStringLiteral("SELECT filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),
+                            {id}, STR_TASK_DB);
         for (const DbRow &row : chapters)
             chapterFiles.append(row.value(0).toString());
     } catch (const std::exception &e) {

@@ -1,7 +1,9 @@
 #include "capture/texttools.h"
 
-#include <QElapsedTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace tess;
 
@@ -41,8 +43,9 @@ TEST(TextTools, TrimModels)
         {3, kPage, QStringLiteral("A\nB \nC\n")},
         // Every line start, also the empty position after the final LF.
         {4, kPage,
-         indent + u'\n' + indent + QStringLiteral("\u3000\u3000A\n") + indent + u'\n' + indent + QStringLiteral("  \n") +
-             indent + QStringLiteral("\tB \n") + indent + QStringLiteral("\u00a0C\n") + indent},
+         indent + u'\n' + indent + QStringLiteral("\u3000\u3000A\n") + indent + u'\n' + indent +
+             QStringLiteral("  \n") + indent + QStringLiteral("\tB \n") + indent +
+             QStringLiteral("\u00a0C\n") + indent},
         {5, QStringLiteral("a\nb\n"), QStringLiteral("a\n\nb\n\n")},
         {6, QStringLiteral("a\nb"), QStringLiteral("    a\n\n    b")},
         {7, kPage, kPage},
@@ -107,9 +110,11 @@ TEST(TextTools, CleanAdvertisement)
         // Expressions: ignoring case, multi-line.
         {QStringLiteral("本站WWW.X.COM\nwww.x.com\n"), QStringLiteral("www\\.x\\.com"), QString(), 1,
          QStringLiteral("本站\n\n")},
-        {QStringLiteral("ad1\nkeep\nad22"), QStringLiteral("^ad\\d+$"), QStringLiteral("keep"), 1, QStringLiteral("\n\n")},
+        {QStringLiteral("ad1\nkeep\nad22"), QStringLiteral("^ad\\d+$"), QStringLiteral("keep"), 1,
+         QStringLiteral("\n\n")},
         // Chinese characters are word characters, U+3000 is white space.
-        {QStringLiteral("正文\u3000广告\u3000正文"), QStringLiteral("\\s\\w\\w\\s"), QString(), 1, QStringLiteral("正文正文")},
+        {QStringLiteral("正文\u3000广告\u3000正文"), QStringLiteral("\\s\\w\\w\\s"), QString(), 1,
+         QStringLiteral("正文正文")},
         // An invalid expression is skipped; the second one still applies.
         {QStringLiteral("a(b)c"), QStringLiteral("("), QStringLiteral("b"), 1, QStringLiteral("a()c")},
         {QStringLiteral("a(b)c"), QStringLiteral("("), QString(), 0, QStringLiteral("ab)c")},
@@ -137,7 +142,8 @@ TEST(TextTools, HandleTextChainsTheSteps)
 {
     // Trim first (blank lines go), then cut the first non-blank line, then the advert.
     const QString in = QStringLiteral("\n标题\n\n正文一 广告\n正文二\n");
-    EXPECT_EQ(show(getHandleText(in, 1, 1, 0, QStringLiteral(" 广告"))), show(QStringLiteral("正文一\n正文二")));
+    EXPECT_EQ(show(getHandleText(in, 1, 1, 0, QStringLiteral(" 广告"))),
+              show(QStringLiteral("正文一\n正文二")));
     EXPECT_EQ(show(getHandleText(in, 0, 0, 1, QStringLiteral("广告"), QStringLiteral("正文"), 0)),
               show(QStringLiteral("\n标题\n\n一 ")));
 }
@@ -210,4 +216,27 @@ TEST(TextTools, TrimLabels)
 {
     ASSERT_EQ(STRS_COMBOBOX_TRIM_TEXT.size(), 7);
     EXPECT_EQ(STRS_COMBOBOX_TRIM_TEXT.at(4), QStringLiteral("添加行首空格(4个)"));
+}
+
+TEST(TextTools, SeveralThreadsAtOnce)
+{
+    QString page;
+    for (int i = 0; i < 50; ++i)
+        page += QStringLiteral("\u3000\u3000第%1段 广告AD%1\n\n").arg(i);
+    const auto treat = [&] {
+        return getHandleText(page, 3, 2, 2, QStringLiteral("ad\\d+"), QStringLiteral("广告"), 1);
+    };
+    const QString expected = treat();
+    std::atomic<int> different{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                different += treat() != expected ? 1 : 0;
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(different.load(), 0);
+    EXPECT_FALSE(expected.contains(QStringLiteral("AD")));
 }

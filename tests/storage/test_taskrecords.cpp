@@ -15,30 +15,38 @@ const QString kTaskDb = QStringLiteral("task.db");
 // Stores a task with its five rule rows as the chapter list editor does; returns its id.
 qint64 storeTask(const QString &save, const QString &output, const QStringList &chapterFiles,
                  const QVariantList &type3 = {1, QStringLiteral("0"), QString()},
-                 const QVariantList &type4 = {0, QStringLiteral("0"), QStringLiteral("0"), QString(), QString(), 0})
+                 const QVariantList &type4 = {0, QStringLiteral("0"), QStringLiteral("0"), QString(),
+                                              QString(), 0})
 {
     EXPECT_TRUE(schema::createTaskTablesAtGeneration());
-    EXPECT_TRUE(setDatabFromSQL(QStringLiteral("INSERT INTO CaptureTask (chapter, name, url, code, save, saveModel, "
-                                               "filename) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                {int(chapterFiles.size()), QStringLiteral("书"), QStringLiteral("http://127.0.0.1/"),
-                                 QStringLiteral("UTF-8"), save, 0, output},
-                                kTaskDb));
+    EXPECT_TRUE(
+        setDatabFromSQL(QStringLiteral("INSERT INTO CaptureTask (chapter, name, url, code, save, saveModel, "
+                                       "filename) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {int(chapterFiles.size()), QStringLiteral("书"), QStringLiteral("http://127.0.0.1/"),
+                         QStringLiteral("UTF-8"), save, 0, output},
+                        kTaskDb));
     const qint64 id = getDataTableLastId(QStringLiteral("CaptureTask"), kTaskDb);
-    const QString rule = QStringLiteral("INSERT INTO CaptureSetup (task_id, type, model, name, arrt, code, value, regular) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    EXPECT_TRUE(setDatabFromSQL(rule, {id, 0, 0, QStringLiteral("a"), QString(), QStringLiteral("GBK"), QString(), 0}, kTaskDb));
+    const QString rule =
+        QStringLiteral("INSERT INTO CaptureSetup (task_id, type, model, name, arrt, code, value, regular) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    EXPECT_TRUE(setDatabFromSQL(
+        rule, {id, 0, 0, QStringLiteral("a"), QString(), QStringLiteral("GBK"), QString(), 0}, kTaskDb));
     EXPECT_TRUE(setDatabFromSQL(rule,
-                                {id, 1, 2, QStringLiteral("div"), QStringLiteral("id"), QStringLiteral("GB18030"),
-                                 QStringLiteral("content"), 0},
+                                {id, 1, 2, QStringLiteral("div"), QStringLiteral("id"),
+                                 QStringLiteral("GB18030"), QStringLiteral("content"), 0},
                                 kTaskDb));
-    EXPECT_TRUE(setDatabFromSQL(rule, {id, 2, 0, QStringLiteral("h1"), QString(), QString(), QString(), 0}, kTaskDb));
-    EXPECT_TRUE(setDatabFromSQL(rule, {id, 3, type3[0], type3[1], type3[2], QString(), QString(), 0}, kTaskDb));
-    EXPECT_TRUE(setDatabFromSQL(rule, {id, 4, type4[0], type4[1], type4[2], type4[3], type4[4], type4[5]}, kTaskDb));
+    EXPECT_TRUE(
+        setDatabFromSQL(rule, {id, 2, 0, QStringLiteral("h1"), QString(), QString(), QString(), 0}, kTaskDb));
+    EXPECT_TRUE(
+        setDatabFromSQL(rule, {id, 3, type3[0], type3[1], type3[2], QString(), QString(), 0}, kTaskDb));
+    EXPECT_TRUE(
+        setDatabFromSQL(rule, {id, 4, type4[0], type4[1], type4[2], type4[3], type4[4], type4[5]}, kTaskDb));
     for (int i = 0; i < chapterFiles.size(); ++i) {
-        EXPECT_TRUE(setDatabFromSQL(QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, filename) "
-                                                   "VALUES (?, ?, ?, ?, ?)"),
-                                    {id, i + 1, QStringLiteral("章"), QStringLiteral("http://127.0.0.1/c"), chapterFiles[i]},
-                                    kTaskDb));
+        EXPECT_TRUE(setDatabFromSQL(
+            QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, filename) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {id, i + 1, QStringLiteral("章"), QStringLiteral("http://127.0.0.1/c"), chapterFiles[i]},
+            kTaskDb));
     }
     return id;
 }
@@ -76,18 +84,18 @@ TEST(TaskRecords, IntFromStr)
 TEST(TaskRecords, RulesInCaptureOrder)
 {
     test::TestProgramFolder folder;
-    const qint64 id = storeTask(folder.file(QStringLiteral("book")), QString(), {},
-                                {3, QStringLiteral("1"), QStringLiteral("_{}")},
-                                {1, QStringLiteral("3"), QStringLiteral(""), QStringLiteral("广告1"),
-                                 QStringLiteral("ad\\d+"), 1});
+    const qint64 id = storeTask(
+        folder.file(QStringLiteral("book")), QString(), {}, {3, QStringLiteral("1"), QStringLiteral("_{}")},
+        {1, QStringLiteral("3"), QStringLiteral(""), QStringLiteral("广告1"), QStringLiteral("ad\\d+"), 1});
     const QVariantList rules = getTaskRules(id);
     ASSERT_EQ(rules.size(), 14);
-    const QStringList expected = {"2", "div", "id", "content", "GB18030", "3", "1", "_{}", "1", "3", "", "广告1",
-                                  "ad\\d+", "1"};
+    const QStringList expected = {"2",   "div", "id", "content", "GB18030", "3",      "1",
+                                  "_{}", "1",   "3",  "",        "广告1",   "ad\\d+", "1"};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(rules[i].toString(), expected[i]) << "element " << i;
 
-    const CaptureRuleList list = CaptureRuleList::fromTaskRules(rules, QStringLiteral("/save"), QStringLiteral("GBK"));
+    const CaptureRuleList list =
+        CaptureRuleList::fromTaskRules(rules, QStringLiteral("/save"), QStringLiteral("GBK"));
     EXPECT_EQ(list.PageModel, 1);
     EXPECT_EQ(list.DelAhead, 3);
     EXPECT_EQ(list.DelBehind, 0); // stored as ""
@@ -121,7 +129,7 @@ TEST(TaskRecords, DeleteChapterFiles)
     struct Case {
         const char *name;
         int dir;
-        bool extraFile;    // something else in the save folder
+        bool extraFile; // something else in the save folder
         bool folderStays;
     };
     const Case cases[] = {
