@@ -1,4 +1,6 @@
 #include "capture/chapter.h"
+#include "capture/contents.h"
+#include "capture/output.h"
 
 #include "fixturebook.h"
 #include "support/testfolder.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace tess;
 using tess::test::readFile;
@@ -266,4 +270,69 @@ TEST_F(Capture, FileNameStaysInSaveFolder)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("save")});
     EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/save")).isEmpty());
+}
+
+// The road of a book: contents page, every chapter captured into its file, the merged text.
+TEST_F(Capture, WholeBookFromContentsToMergedText)
+{
+    const OptionalResponse res = getHtmlRequests(book.contentsUrl());
+    ASSERT_TRUE(res && res->usable());
+    const QString code = getSiteCode(res);
+    const QString html = getHtmlContent(*res, 1, code);
+    EXPECT_EQ(getBookName(html, QStringLiteral("h2"), {}, {}), QStringLiteral("雪中悍刀行"));
+    const ChapterHyperlinks found =
+        getChapterHyperlinks(html, book.contentsUrl(), 0, QStringLiteral("dd"), {}, {}, 0);
+    ASSERT_EQ(found.links.size(), 6);
+    // The latest-chapters block repeats links of the list; the editor keeps the first of each.
+    const QStringList links = stringListCleanRepeat(found.links);
+    ASSERT_EQ(links,
+              (QStringList{book.chapterUrl(3), book.chapterUrl(2), book.chapterUrl(1), book.chapterUrl(9)}));
+
+    CaptureRuleList base = rules(2);
+    base.ContentCode = code;
+    QStringList files;
+    QList<bool> captured;
+    for (int i = 0; i < links.size(); ++i) {
+        const QString name = found.names.at(found.links.indexOf(links.at(i))).trimmed();
+        const CaptureRuleList r = base.forChapter(getChapterFilename(i + 1, links.size(), name));
+        captured.append(captureChapterText(links.at(i), r));
+        files.append(file(r));
+    }
+    EXPECT_EQ(captured, (QList<bool>{true, true, true, false})); // the last one answers 404
+    EXPECT_EQ(QFileInfo(files.at(0)).fileName(), QStringLiteral("1 第三章 白狐儿脸.txt"));
+
+    const OutputResult out =
+        OutputFinalFile(2, files.mid(0, 3), QStringLiteral("雪中悍刀行"), QString(), base.code);
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(getTextfileContent(out.path, base.code),
+              QStringLiteral("\n白狐儿脸，第一页。\n第二页。\n老黄牵马，第一页正文。\n第二页：剑匣背在身后。"
+                             "\n春秋八国，硝烟散尽。\n\n徐凤年骑马回城。\n"));
+}
+
+// Workers capture several chapters at once, each with its own copy of the rules.
+TEST_F(Capture, ChaptersOnSeveralThreadsAtOnce)
+{
+    const int chapters = 24;
+    for (int i = 1; i <= chapters; ++i)
+        book.server.setRoute(
+            QStringLiteral("/par/%1.html").arg(i), 200,
+            tess::test::chapterPage(QStringLiteral("x"), QStringLiteral("并行第%1章的正文内容。").arg(i)));
+    std::vector<std::thread> workers;
+    std::vector<int> results(chapters, -1);
+    for (int t = 0; t < 6; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = t; i < chapters; i += 6) {
+                const CaptureRuleList r = rules().forChapter(QStringLiteral("%1.txt").arg(i + 1));
+                results[size_t(i)] =
+                    captureChapterText(book.server.url(QStringLiteral("/par/%1.html").arg(i + 1)), r);
+            }
+        });
+    }
+    for (std::thread &w : workers)
+        w.join();
+    for (int i = 0; i < chapters; ++i) {
+        EXPECT_EQ(results[size_t(i)], 1) << i;
+        EXPECT_EQ(readFile(dir.filePath(QStringLiteral("%1.txt").arg(i + 1))),
+                  gbkFile(QStringLiteral("并行第%1章的正文内容。").arg(i + 1)));
+    }
 }
