@@ -8,9 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <utility>
-#include <vector>
-
 namespace tess {
 
 const QStringList STRS_COMBOBOX_PAGES_MODEL = {
@@ -20,7 +17,10 @@ const QStringList STRS_COMBOBOX_PAGES_MODEL = {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // Decimal addition on digit strings: numbers in addresses may be longer than any integer type.
 QString addDecimal(const QString &digits, qint64 step)
@@ -43,60 +43,6 @@ QString addDecimal(const QString &digits, qint64 step)
     return out;
 }
 
-// Elements whose start tag stands alone.
-bool isVoidElement(const QString &name)
-{
-    static const QStringList names = {
-        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),     QStringLiteral("img"),   QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"),   QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),    QStringLiteral("keygen"), QStringLiteral("basefont"),
-        QStringLiteral("bgsound"), QStringLiteral("frame"),
-    };
-    return names.contains(name);
-}
-
-// Elements whose text is written as it stands.
-bool isRawTextElement(const QString &name)
-{
-    return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("xmp")
-        || name == QLatin1String("iframe") || name == QLatin1String("noembed") || name == QLatin1String("noframes")
-        || name == QLatin1String("plaintext");
-}
-
-void appendEscaped(QString &out, const QString &text, bool attribute)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"':
-            if (attribute) {
-                out += QLatin1String("&quot;");
-                break;
-            }
-            out += c;
-            break;
-        default: out += c;
-        }
-    }
-}
-
-void appendStartTag(QString &out, const HtmlNode *node)
-{
-    out += u'<';
-    out += node->name;
-    for (const HtmlAttribute &a : node->attributes) {
-        out += u' ';
-        out += a.name;
-        out += QLatin1String("=\"");
-        appendEscaped(out, a.value, true);
-        out += u'"';
-    }
-    out += u'>';
-}
-
 } // namespace
 
 QString increaseLastNumber(const QString &text, qint64 step, bool *found)
@@ -117,13 +63,14 @@ QString increaseLastNumber(const QString &text, qint64 step, bool *found)
     return text.left(start) + addDecimal(text.mid(start, end - start), step) + text.mid(end);
 }
 
-QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count, const QString &pagePart)
+QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count,
+                               const QString &pagePart)
 {
     QStringList urls{url};
     if (page == 0 || count <= 1)
         return urls;
-    static const QRegularExpression extension(QStringLiteral("\\.\\w+$"),
-                                              QRegularExpression::UseUnicodePropertiesOption);
+    thread_local const QRegularExpression extension(QStringLiteral("\\.\\w+$"),
+                                                    QRegularExpression::UseUnicodePropertiesOption);
     for (int k = 2; k <= count; ++k) {
         bool found = false;
         if (pageModel == 0) {
@@ -147,55 +94,6 @@ QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int 
     return urls;
 }
 
-QString nodeMarkup(const HtmlNode *node)
-{
-    QString out;
-    if (!node)
-        return out;
-    if (node->isText()) {
-        appendEscaped(out, node->text, false);
-        return out;
-    }
-    // Iterative walk: a page may nest deeply.
-    struct Frame {
-        const HtmlNode *node;
-        size_t next;
-        bool raw;
-    };
-    std::vector<Frame> stack;
-    auto open = [&](const HtmlNode *n, bool parentRaw) {
-        if (n->isText()) {
-            if (parentRaw)
-                out += n->text;
-            else
-                appendEscaped(out, n->text, false);
-            return;
-        }
-        if (n->isElement()) {
-            appendStartTag(out, n);
-            if (isVoidElement(n->name))
-                return;
-        }
-        stack.push_back({n, 0, n->isElement() && isRawTextElement(n->name)});
-    };
-    open(node, false);
-    while (!stack.empty()) {
-        Frame &top = stack.back();
-        if (top.next < top.node->children.size()) {
-            const HtmlNode *child = top.node->children[top.next++];
-            open(child, top.raw);
-            continue;
-        }
-        if (top.node->isElement()) {
-            out += QLatin1String("</");
-            out += top.node->name;
-            out += u'>';
-        }
-        stack.pop_back();
-    }
-    return out;
-}
-
 QString getPageText(const QString &html, int model, const QString &name, const QString &attribute,
                     const QString &value, int op, int ahead, int behind, const QString &expression1,
                     const QString &expression2, int regular)
@@ -205,15 +103,15 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
     QString raw;
     for (const HtmlNode *node : selection.nodes) {
         raw += u'\n';
-        raw += deleteHtmlTag(nodeMarkup(node));
+        raw += deleteHtmlTag(node->html());
     }
     return getHandleText(raw, op, ahead, behind, expression1, expression2, regular);
 }
 
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
-                             const QString &attribute, const QString &value, int page, int pageModel, int count,
-                             const QString &pagePart, int op, int ahead, int behind, const QString &expression1,
-                             const QString &expression2, int regular)
+                             const QString &attribute, const QString &value, int page, int pageModel,
+                             int count, const QString &pagePart, int op, int ahead, int behind,
+                             const QString &expression1, const QString &expression2, int regular)
 {
     ChapterTexts result;
     result.urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
@@ -226,8 +124,8 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         }
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
-        result.texts.append(
-            getPageText(html, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular));
+        result.texts.append(getPageText(html, model, name, attribute, value, op, ahead, behind, expression1,
+                                        expression2, regular));
     }
     return result;
 }
@@ -249,20 +147,22 @@ bool isCapturedText(const ChapterTexts &texts)
     return !texts.texts.isEmpty() && characterCount(texts.texts.first()) >= INT_MIN_COUNT_ERR_TEXT;
 }
 
-QString joinChapterText(const ChapterTexts &texts) { return texts.texts.join(u'\n'); }
+QString joinChapterText(const ChapterTexts &texts)
+{
+    return texts.texts.join(u'\n');
+}
 
 bool captureChapterText(const QString &url, const CaptureRuleList &rules)
 {
     // The file name comes from the task's rows; it must stay one name inside the save folder.
     const QString &filename = rules.filename;
-    if (filename.isEmpty() || filename == QLatin1String(".") || filename == QLatin1String("..")
-        || filename.contains(u'/') || filename.contains(u'\\'))
+    if (filename.isEmpty() || filename == QLatin1String(".") || filename == QLatin1String("..") ||
+        filename.contains(u'/') || filename.contains(u'\\'))
         return false;
-    const ChapterTexts texts = getChapterTexts(url, rules.ContentCode, rules.ContentModel, rules.ContentTagName,
-                                               rules.ContentAttrName, rules.ContentAttrValue, rules.ContentPage,
-                                               rules.PageModel, rules.ContentPage, rules.PageUrl, rules.TrimModel,
-                                               rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2,
-                                               rules.AdRegular);
+    const ChapterTexts texts = getChapterTexts(
+        url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
+        rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
+        rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular);
     if (!isCapturedText(texts))
         return false;
     return saveTextFile(QDir(rules.save).filePath(filename), joinChapterText(texts), rules.code);

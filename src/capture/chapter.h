@@ -9,8 +9,6 @@
 
 namespace tess {
 
-struct HtmlNode;
-
 // Display labels of the two PageModels.
 extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
 
@@ -25,7 +23,8 @@ QString increaseLastNumber(const QString &text, qint64 step, bool *found = nullp
 // Addresses of a chapter's pages, the first page `url` first. A page part (model 0) or chapter
 // address (model 1) without a number cannot be counted on: the pages that would need the number
 // are left out rather than fetching the same page again.
-QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count, const QString &pagePart);
+QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count,
+                               const QString &pagePart);
 
 struct ChapterTexts {
     QStringList texts;  // treated text of every page
@@ -34,8 +33,8 @@ struct ChapterTexts {
 };
 
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
-                             const QString &attribute, const QString &value, int page, int pageModel, int count,
-                             const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
+                             const QString &attribute, const QString &value, int page, int pageModel,
+                             int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
                              int regular = 1);
 
@@ -44,9 +43,6 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
                     const QString &value, int op = 0, int ahead = 0, int behind = 0,
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
-
-// The HTML markup of a node as the parser understood it (implied end tags written out).
-QString nodeMarkup(const HtmlNode *node);
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);

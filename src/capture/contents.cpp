@@ -10,7 +10,10 @@ namespace tess {
 
 namespace {
 
-QString nodeText(const HtmlNode *node) { return node->isText() ? node->text : node->textContent(); }
+QString nodeText(const HtmlNode *node)
+{
+    return node->isText() ? node->text : node->textContent();
+}
 
 QString firstText(const QString &html, const QString &tag)
 {
@@ -20,8 +23,9 @@ QString firstText(const QString &html, const QString &tag)
 
 } // namespace
 
-ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model, const QString &name,
-                                       const QString &attribute, const QString &value, int regular)
+ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model,
+                                       const QString &name, const QString &attribute, const QString &value,
+                                       int regular)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     ChapterHyperlinks result;

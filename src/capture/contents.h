@@ -14,8 +14,9 @@ struct ChapterHyperlinks {
 
 // The chapters found in `html`, the text of the contents page at `url`, by the contents rule.
 // Names keep their blanks (callers trim them) but lose every line break; duplicates are kept.
-ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model, const QString &name,
-                                       const QString &attribute, const QString &value, int regular);
+ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model,
+                                       const QString &name, const QString &attribute, const QString &value,
+                                       int regular);
 
 // The book name by the book name rule, trimmed; "" when the rule finds none. The wizard's
 // preset "h2" falls back to the first h1, then h3, when it finds no text.

@@ -36,21 +36,24 @@ QString builtinTemplate(bool withStylesheet)
 {
     QString html = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"[!code]\"?>\n"
-        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
         "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"zh-CN\">\n"
         "<head>\n"
         "<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=[!code]\" />\n"
         "<title>[!chapter]</title>\n");
     if (withStylesheet)
-        html += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\" />\n");
-    html += QStringLiteral("</head>\n<body>\n<h2>[!chapter]</h2>\n<div>\n[!content]\n</div>\n</body>\n</html>\n");
+        html += QStringLiteral(
+            "<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\" />\n");
+    html +=
+        QStringLiteral("</head>\n<body>\n<h2>[!chapter]</h2>\n<div>\n[!content]\n</div>\n</body>\n</html>\n");
     return html;
 }
 
 bool isXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Replaces the placeholders in one pass, so that a title holding a placeholder's text is taken
@@ -114,22 +117,25 @@ QString xmlCharacterData(const QString &text)
         if (ch.isSurrogate() || !isXmlChar(c))
             continue;
         switch (c) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        default: out += ch;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case u'<':
+            out += QLatin1String("&lt;");
+            break;
+        case u'>':
+            out += QLatin1String("&gt;");
+            break;
+        default:
+            out += ch;
         }
     }
     return out;
 }
 
-ePublication::ePublication(const QString &name, const QString &filename, const QString &model, const QString &code_,
-                           const QStringList &files_, const QString &url_)
-    : code(code_)
-    , bookName(name)
-    , strBookPath(filename)
-    , files(files_)
-    , url(url_)
+ePublication::ePublication(const QString &name, const QString &filename, const QString &model,
+                           const QString &code_, const QStringList &files_, const QString &url_)
+    : code(code_), bookName(name), strBookPath(filename), files(files_), url(url_)
 {
     int flags = ZIP_CREATE;
     if (model == QLatin1String("w"))
@@ -196,9 +202,15 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
     return true;
 }
 
-QString ePublication::chapterNumber(int index) const { return getTextIndex(index, files.size()); }
+QString ePublication::chapterNumber(int index) const
+{
+    return getTextIndex(index, files.size());
+}
 
-QString ePublication::chapterId(const QString &number) { return QStringLiteral("chapter") + number; }
+QString ePublication::chapterId(const QString &number)
+{
+    return QStringLiteral("chapter") + number;
+}
 
 QString ePublication::getTitle(const QString &filename)
 {
@@ -218,19 +230,22 @@ bool ePublication::create_mimetype()
 
 bool ePublication::create_container()
 {
-    const QString xml = xmlDeclaration(true)
-        + QStringLiteral("<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-                         "  <rootfiles>\n"
-                         "    <rootfile full-path=\"%1\" media-type=\"application/oebps-package+xml\"/>\n"
-                         "  </rootfiles>\n"
-                         "</container>\n")
-              .arg(STR_CONTENT_FILENAME);
+    const QString xml =
+        xmlDeclaration(true) +
+        QStringLiteral(
+            "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+            "  <rootfiles>\n"
+            "    <rootfile full-path=\"%1\" media-type=\"application/oebps-package+xml\"/>\n"
+            "  </rootfiles>\n"
+            "</container>\n")
+            .arg(STR_CONTENT_FILENAME);
     return addMember(STR_CONTAINER_FILENAME, xml.toUtf8());
 }
 
 bool ePublication::create_content()
 {
-    const QString title = xmlCharacterData(bookName.trimmed().isEmpty() ? QStringLiteral("未命名书籍") : bookName);
+    const QString title =
+        xmlCharacterData(bookName.trimmed().isEmpty() ? QStringLiteral("未命名书籍") : bookName);
     const QString identifier = epubBookIdentifier(bookName, url);
 
     QString manifest;
@@ -239,7 +254,8 @@ bool ePublication::create_content()
     for (int i = 0; i < files.size(); ++i) {
         const QString n = chapterNumber(i + 1);
         const QString id = chapterId(n);
-        manifest += QStringLiteral("    <item id=\"%1\" href=\"text/%2.html\" media-type=\"application/xhtml+xml\"/>\n")
+        manifest += QStringLiteral(
+                        "    <item id=\"%1\" href=\"text/%2.html\" media-type=\"application/xhtml+xml\"/>\n")
                         .arg(id, n);
         spine += QStringLiteral("    <itemref idref=\"%1\"/>\n").arg(id);
         navMap += QStringLiteral("    <navPoint id=\"%1\" playOrder=\"%2\">\n"
@@ -252,19 +268,22 @@ bool ePublication::create_content()
     }
 
     QString opf = xmlDeclaration(true);
-    opf += QStringLiteral("<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-                          "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n"
-                          "  <metadata>\n"
-                          "    <dc:title>%1</dc:title>\n"
-                          "    <dc:creator>%2</dc:creator>\n"
-                          "    <dc:language>zh</dc:language>\n"
-                          "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%3</dc:identifier>\n"
-                          "  </metadata>\n"
-                          "  <manifest>\n"
-                          "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n")
-               .arg(title, xmlCharacterData(STR_SOFTWARE_NAME), identifier);
+    opf +=
+        QStringLiteral(
+            "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n"
+            "  <metadata>\n"
+            "    <dc:title>%1</dc:title>\n"
+            "    <dc:creator>%2</dc:creator>\n"
+            "    <dc:language>zh</dc:language>\n"
+            "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%3</dc:identifier>\n"
+            "  </metadata>\n"
+            "  <manifest>\n"
+            "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n")
+            .arg(title, xmlCharacterData(STR_SOFTWARE_NAME), identifier);
     if (hasStylesheet)
-        opf += QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n");
+        opf +=
+            QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n");
     opf += manifest;
     opf += QStringLiteral("  </manifest>\n  <spine toc=\"ncx\">\n");
     opf += spine;
@@ -340,7 +359,8 @@ bool ePublication::cradte_ePubBook(const QStringList &files_, int close, int del
     bool ok = m_ok && create_mimetype() && create_container() && create_content() && create_stylesheet();
     for (int i = 0; ok && i < files.size(); ++i) {
         const QString n = chapterNumber(i + 1);
-        ok = create_html(convertHtmlTemplate(files.at(i), i + 1), QString(STR_HTML_FILENAME).replace(QLatin1String("{}"), n));
+        ok = create_html(convertHtmlTemplate(files.at(i), i + 1),
+                         QString(STR_HTML_FILENAME).replace(QLatin1String("{}"), n));
         if (ok && delete_)
             m_pendingDeletes.append(files.at(i));
     }

@@ -31,7 +31,8 @@ public:
     // Prepares the book `name` at `filename`. With `model` "w" the file is created anew (an earlier
     // file is replaced only when the book is closed successfully) and the templates are read.
     ePublication(const QString &name, const QString &filename, const QString &model = QStringLiteral("a"),
-                 const QString &code = SRE_CONVER_CODE, const QStringList &files = {}, const QString &url = {});
+                 const QString &code = SRE_CONVER_CODE, const QStringList &files = {},
+                 const QString &url = {});
     ~ePublication();
     ePublication(const ePublication &) = delete;
     ePublication &operator=(const ePublication &) = delete;

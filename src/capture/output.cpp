@@ -36,7 +36,10 @@ const QString STR_UNNAMED_BOOK = QStringLiteral("未命名书籍");
 
 namespace {
 
-QString cleanAbsolute(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString cleanAbsolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // The first chapter file that is not there, or "".
 QString firstMissing(const QStringList &files)
@@ -58,7 +61,10 @@ void removeFiles(const QStringList &files, const QString &keep)
     }
 }
 
-OutputResult failed(const QString &message) { return OutputResult{message, QString(), false}; }
+OutputResult failed(const QString &message)
+{
+    return OutputResult{message, QString(), false};
+}
 
 } // namespace
 
@@ -131,8 +137,8 @@ bool compressInZip(const QStringList &files, const QString &filename, int delete
             zip_discard(za);
             return false;
         }
-        const zip_int64_t index =
-            zip_file_add(za, zipMemberName(file).toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(za, zipMemberName(file).toUtf8().constData(), src,
+                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
             zip_discard(za);
@@ -152,8 +158,8 @@ bool compressInZip(const QStringList &files, const QString &filename, int delete
     return true;
 }
 
-OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name, const QString &filename,
-                             const QString &code, const QString &url)
+OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name,
+                             const QString &filename, const QString &code, const QString &url)
 {
     if (model < 0 || model > 7)
         return OutputResult{QString(), QString(), false};

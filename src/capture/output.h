@@ -50,8 +50,8 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
 // Writes LF + text of each file (read in `code`) into `filename`, replacing an earlier file. With
 // `delete_` the files are deleted once the merged file is complete. False when a file is missing
 // or the output cannot be written; nothing is deleted then.
-bool mergeTextFromPath(const QStringList &files, const QString &filename, const QString &code = SRE_CONVER_CODE,
-                       int delete_ = 0);
+bool mergeTextFromPath(const QStringList &files, const QString &filename,
+                       const QString &code = SRE_CONVER_CODE, int delete_ = 0);
 
 // Writes a DEFLATE archive `filename` holding each file under its full path (no drive, no leading
 // separator, "/" between folders; non-ASCII names flagged as UTF-8), replacing an earlier archive.

@@ -1,0 +1,230 @@
+// tessarine-cli toc / chapter / output: the capture engine on one contents page, one chapter, or
+// a set of chapter files.
+
+#include "app/cli/cli.h"
+#include "capture/chapter.h"
+#include "capture/contents.h"
+#include "capture/output.h"
+#include "web/fetch.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tess::cli {
+
+namespace {
+
+bool isAutoCode(const QString &code)
+{
+    return code.isEmpty() || code.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 ||
+           code == QStringLiteral("自动检测");
+}
+
+// Reads a whole-number option; false (with a usage message written) when it is not one.
+bool intOption(const QCommandLineParser &p, const QString &name, int low, int high, int fallback, int *value)
+{
+    if (!p.isSet(name)) {
+        *value = fallback;
+        return true;
+    }
+    bool ok = false;
+    const int v = p.value(name).trimmed().toInt(&ok);
+    if (!ok || v < low || v > high) {
+        usageError(QStringLiteral("--%1 needs a whole number from %2 to %3").arg(name).arg(low).arg(high));
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// Parses the arguments; returns -1 to go on, otherwise the exit code (help shown or bad usage).
+int parse(QCommandLineParser &p, const QStringList &arguments, int minPositional, int maxPositional)
+{
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("显示本帮助"));
+    p.addOption(help);
+    if (!p.parse(arguments))
+        return usageError(p.errorText());
+    if (p.isSet(help)) {
+        // The parser names the executable; the reader needs the subcommand too.
+        QString text = p.helpText();
+        const qsizetype end = text.indexOf(QLatin1String(" ["));
+        if (text.startsWith(QLatin1String("Usage: ")) && end > 0)
+            text.replace(0, end, QStringLiteral("用法: tessarine-cli ") + arguments.value(0));
+        out(text);
+        return Ok;
+    }
+    const qsizetype n = p.positionalArguments().size();
+    if (n < minPositional || (maxPositional >= 0 && n > maxPositional))
+        return usageError(
+            QStringLiteral("wrong number of arguments; see '%1 --help'").arg(arguments.value(0)));
+    return -1;
+}
+
+QString plainMessage(QString message)
+{
+    return message.remove(QLatin1String("@1")).remove(QLatin1String("@2"));
+}
+
+int runToc(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("按目录规则列出书名与章节链接"));
+    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("目录页地址"));
+    p.addOptions({
+        {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
+         QStringLiteral("auto")},
+        {QStringLiteral("model"), QStringLiteral("选择模式 0-5"), QStringLiteral("N")},
+        {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
+        {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
+        {QStringLiteral("value"), QStringLiteral("属性值或关键字"), QStringLiteral("V")},
+        {QStringLiteral("regular"), QStringLiteral("属性值为正则表达式")},
+        {QStringLiteral("book-tag"), QStringLiteral("书名标签名（默认 h2）"), QStringLiteral("T")},
+        {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
+        {QStringLiteral("book-value"), QStringLiteral("书名属性值"), QStringLiteral("V")},
+        {QStringLiteral("json"), QStringLiteral("以 JSON 输出")},
+    });
+    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+        return rc;
+    if (!p.isSet(QStringLiteral("model")))
+        return usageError(QStringLiteral("--model is required"));
+    int model = 0;
+    if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model))
+        return Usage;
+
+    const QString url = p.positionalArguments().first();
+    const OptionalResponse res = getHtmlRequests(url);
+    if (!res || !res->usable())
+        return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    const QString wanted = p.value(QStringLiteral("code"));
+    const QString code = isAutoCode(wanted) ? getSiteCode(res) : wanted;
+    const QString html = getHtmlContent(*res, 1, code);
+
+    const ChapterHyperlinks chapters = getChapterHyperlinks(
+        html, url, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
+        p.value(QStringLiteral("value")), p.isSet(QStringLiteral("regular")) ? 1 : 0);
+    if (chapters.links.isEmpty())
+        return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
+    const QString bookTag = p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
+                                    p.isSet(QStringLiteral("book-value"))
+                                ? p.value(QStringLiteral("book-tag"))
+                                : QStringLiteral("h2");
+    QString book = getBookName(html, bookTag, p.value(QStringLiteral("book-attr")),
+                               p.value(QStringLiteral("book-value")));
+    if (book.isEmpty())
+        book = STR_UNNAMED_BOOK;
+
+    if (p.isSet(QStringLiteral("json"))) {
+        QJsonArray list;
+        for (qsizetype i = 0; i < chapters.links.size(); ++i)
+            list.append(QJsonObject{{QStringLiteral("name"), chapters.names.at(i).trimmed()},
+                                    {QStringLiteral("url"), chapters.links.at(i)}});
+        const QJsonObject root{{QStringLiteral("book"), book}, {QStringLiteral("chapters"), list}};
+        out(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+        return Ok;
+    }
+    // One record per line: tabs inside a name would split it.
+    auto field = [](QString s) { return s.replace(u'\t', u' '); };
+    QString text = QStringLiteral("BOOK\t%1\n").arg(field(book));
+    for (qsizetype i = 0; i < chapters.links.size(); ++i)
+        text += QStringLiteral("%1\t%2\t%3\n")
+                    .arg(i + 1)
+                    .arg(field(chapters.names.at(i).trimmed()), chapters.links.at(i));
+    out(text);
+    return Ok;
+}
+
+int runChapter(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("按正文规则捕获一章，输出章节文件将保存的文字（LF 换行）"));
+    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("章节首页地址"));
+    p.addOptions({
+        {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
+         QStringLiteral("auto")},
+        {QStringLiteral("model"), QStringLiteral("选择模式 0-5"), QStringLiteral("N")},
+        {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
+        {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
+        {QStringLiteral("value"), QStringLiteral("属性值"), QStringLiteral("V")},
+        {QStringLiteral("pages"), QStringLiteral("每章页数，2 以上为分页（默认 1）"), QStringLiteral("N"),
+         QStringLiteral("1")},
+        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数"),
+         QStringLiteral("0|1"), QStringLiteral("0")},
+        {QStringLiteral("page-part"), QStringLiteral("插入的分页网址部分"), QStringLiteral("P")},
+        {QStringLiteral("trim"), QStringLiteral("修整模式 0-6"), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("ahead"), QStringLiteral("删前端行数"), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("behind"), QStringLiteral("删后端行数"), QStringLiteral("N"), QStringLiteral("0")},
+        {QStringLiteral("ad1"), QStringLiteral("清除表达式1"), QStringLiteral("E")},
+        {QStringLiteral("ad2"), QStringLiteral("清除表达式2"), QStringLiteral("E")},
+        {QStringLiteral("ad-plain"), QStringLiteral("清除表达式按原文匹配（默认为正则表达式）")},
+    });
+    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+        return rc;
+    if (!p.isSet(QStringLiteral("model")))
+        return usageError(QStringLiteral("--model is required"));
+    int model = 0, pages = 1, pageModel = 0, trim = 0, ahead = 0, behind = 0;
+    if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model) ||
+        !intOption(p, QStringLiteral("pages"), 0, 1000, 1, &pages) ||
+        !intOption(p, QStringLiteral("page-model"), 0, 1, 0, &pageModel) ||
+        !intOption(p, QStringLiteral("trim"), 0, 6, 0, &trim) ||
+        !intOption(p, QStringLiteral("ahead"), 0, 100000, 0, &ahead) ||
+        !intOption(p, QStringLiteral("behind"), 0, 100000, 0, &behind))
+        return Usage;
+
+    const QString url = p.positionalArguments().first();
+    QString code = p.value(QStringLiteral("code"));
+    if (isAutoCode(code))
+        code = getSiteCode(getHtmlRequests(url)); // as the wizard does: one fetch to detect
+    const int paged = pages >= 2 ? pages : 0;
+    const ChapterTexts texts = getChapterTexts(
+        url, code, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
+        p.value(QStringLiteral("value")), paged, pageModel, pages, p.value(QStringLiteral("page-part")), trim,
+        ahead, behind, p.value(QStringLiteral("ad1")), p.value(QStringLiteral("ad2")),
+        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1);
+    for (const QString &failed : texts.failed)
+        err(QStringLiteral("无法打开页面：%1\n").arg(failed));
+    if (!isCapturedText(texts))
+        return failure(QStringLiteral("章节捕获失败：首页正文不足 %1 个字符。").arg(INT_MIN_COUNT_ERR_TEXT));
+    out(joinChapterText(texts));
+    return Ok;
+}
+
+int runOutput(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("把章节文件按输出方式生成最终文件"));
+    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("章节文件，按章节顺序"),
+                            QStringLiteral("FILE..."));
+    p.addOptions({
+        {QStringLiteral("model"), QStringLiteral("输出方式 0-7"), QStringLiteral("N")},
+        {QStringLiteral("name"), QStringLiteral("书名"), QStringLiteral("BOOK")},
+        {QStringLiteral("code"), QStringLiteral("输出编码（默认 UTF-8）"), QStringLiteral("ENC"),
+         SRE_CONVER_CODE},
+    });
+    if (const int rc = parse(p, arguments, 1, -1); rc >= 0)
+        return rc;
+    if (!p.isSet(QStringLiteral("model")) || !p.isSet(QStringLiteral("name")))
+        return usageError(QStringLiteral("--model and --name are required"));
+    int model = 0;
+    if (!intOption(p, QStringLiteral("model"), 0, 7, 0, &model))
+        return Usage;
+    QStringList files;
+    for (const QString &file : p.positionalArguments())
+        files.append(QFileInfo(file).absoluteFilePath());
+    const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(),
+                                           p.value(QStringLiteral("code")));
+    out(plainMessage(r.message) + u'\n' + r.path + u'\n');
+    return r.ok ? Ok : Failed;
+}
+
+} // namespace
+
+TESS_CLI_COMMAND("toc", "列出目录页的书名与章节", runToc);
+TESS_CLI_COMMAND("chapter", "捕获一章正文", runChapter);
+TESS_CLI_COMMAND("output", "由章节文件生成最终输出", runOutput);
+
+} // namespace tess::cli

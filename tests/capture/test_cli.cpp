@@ -1,0 +1,150 @@
+// tessarine-cli toc / chapter / output against the fixture site on the loopback server.
+#include "capture/output.h"
+
+#include "fixturebook.h"
+#include "support/testfolder.h"
+#include "web/fetch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(program()).isExecutable())
+            GTEST_SKIP() << "tessarine-cli is not built";
+        ASSERT_TRUE(book.start());
+    }
+    static QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
+    CliRun run(const QStringList &args) const
+    {
+        QProcess p;
+        p.start(program(), QStringList{QStringLiteral("--home"), home.path()} + args);
+        CliRun r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    tess::test::FixtureBook book;
+    QTemporaryDir home;
+};
+
+} // namespace
+
+TEST_F(Cli, TocLines)
+{
+    const CliRun r = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"),
+                          QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString base = book.server.url(QStringLiteral("/book/12/"));
+    QString expected = QStringLiteral("BOOK\t雪中悍刀行\n"
+                                      "1\t第三章 白狐儿脸\t@3.html\n"
+                                      "2\t第二章 老黄\t@2.html\n"
+                                      "3\t第一章 小二上酒\t@1.html\n"
+                                      "4\t第二章 老黄\t@2.html\n"
+                                      "5\t第三章 白狐儿脸\t@3.html\n"
+                                      "6\t第四章 此页不存在\t@9.html\n");
+    expected.replace(u'@', base);
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(Cli, TocJson)
+{
+    const CliRun r =
+        run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--code"), QStringLiteral("GBK"),
+             QStringLiteral("--model"), QStringLiteral("4"), QStringLiteral("--value"),
+             QStringLiteral("^[0-9]\\.html$"), QStringLiteral("--regular"), QStringLiteral("--book-tag"),
+             QStringLiteral("title"), QStringLiteral("--json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("book")).toString(), QStringLiteral("雪中悍刀行最新章节列表"));
+    const QJsonArray chapters = o.value(QStringLiteral("chapters")).toArray();
+    ASSERT_EQ(chapters.size(), 5);
+    EXPECT_EQ(chapters.at(2).toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("第一章 小二上酒"));
+    EXPECT_EQ(chapters.at(2).toObject().value(QStringLiteral("url")).toString(), book.chapterUrl(1));
+}
+
+TEST_F(Cli, TocFailures)
+{
+    // Unreachable or error page, and a rule that finds nothing.
+    EXPECT_EQ(
+        run({QStringLiteral("toc"), book.server.url(QStringLiteral("/nothing/")), QStringLiteral("--model"),
+             QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")})
+            .code,
+        1);
+    const CliRun none = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"),
+                             QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("DD")});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("未能捕获到章节链接"))) << none.err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("toc"), book.contentsUrl()}).code, 2); // --model missing
+}
+
+TEST_F(Cli, ChapterText)
+{
+    const QStringList rule{QStringLiteral("--model"), QStringLiteral("2"),       QStringLiteral("--attr"),
+                           QStringLiteral("id"),      QStringLiteral("--value"), QStringLiteral("content"),
+                           QStringLiteral("--trim"),  QStringLiteral("3")};
+    CliRun r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(2), QStringLiteral("--pages"),
+                               QStringLiteral("3"), QStringLiteral("--page-part"), QStringLiteral("_2")} +
+                   rule);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("老黄牵马，第一页正文。\n第二页：剑匣背在身后。\n第三页，<完> & 续。"));
+
+    r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(1), QStringLiteral("--code"),
+                        QStringLiteral("GBK"), QStringLiteral("--ad1"),
+                        QStringLiteral("本站网址：www.example.com，最快更新！"),
+                        QStringLiteral("--ad-plain")} +
+            rule);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("春秋八国，硝烟散尽。\n\n徐凤年骑马回城。"));
+
+    r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(9)} + rule);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(Cli, OutputMergesChapterFiles)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 2; ++i) {
+        files.append(dir.filePath(getChapterFilename(i, 2, QStringLiteral("第%1章").arg(i))));
+        ASSERT_TRUE(saveTextFile(files.last(), QStringLiteral("\n正文%1").arg(i), QStringLiteral("GBK")));
+    }
+    CliRun r = run(QStringList{QStringLiteral("output"), QStringLiteral("--model"), QStringLiteral("1"),
+                               QStringLiteral("--name"), QStringLiteral("书"), QStringLiteral("--code"),
+                               QStringLiteral("GBK")} +
+                   files);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString path = dir.filePath(QStringLiteral("书.txt"));
+    EXPECT_EQ(r.out, QStringLiteral("已将所有章节合并到一文本文件中。\n%1\n").arg(path));
+    EXPECT_EQ(getTextfileContent(path, QStringLiteral("GBK")), QStringLiteral("\n\n正文1\n\n正文2"));
+    EXPECT_FALSE(QFileInfo(files.first()).exists());
+
+    // The chapter files are gone now: the output fails and says so.
+    r = run(QStringList{QStringLiteral("output"), QStringLiteral("--model"), QStringLiteral("2"),
+                        QStringLiteral("--name"), QStringLiteral("书")} +
+            files);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("未能生成输出文件"))) << r.out.toStdString();
+}
