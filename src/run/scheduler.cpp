@@ -226,8 +226,8 @@ void CaptureScheduler::startPass(bool multi, int part)
     ++m_passes;
     m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
-    emit passStarted(multi);
     changed();
+    emit passStarted(multi);
     dispatch();
 }
 

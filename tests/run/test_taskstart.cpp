@@ -252,7 +252,7 @@ TEST_F(TaskStartTest, StartModeWindowCapturesAndClosesByItself)
     EXPECT_EQ(logCapture(task.id), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(w.ctrl_treeChapters->topLevelItem(i)->text(5), QStringLiteral("1"));
-    EXPECT_TRUE(statusPlainText(w.ctrl_textProgress).startsWith(QStringLiteral("已将所有章节合并到一文本文件中。")));
+    EXPECT_TRUE(statusPlainText(w.ctrl_textProgress).startsWith(QStringLiteral("开始生成输出文件...已将所有章节合并到一文本文件中。 ")));
 }
 
 TEST_F(TaskStartTest, MenuSelectionEntriesAreDisabledWhileAPassRuns)
