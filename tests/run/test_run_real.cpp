@@ -3,6 +3,7 @@
 #include "runfixture.h"
 #include "support/testserver.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -118,6 +119,67 @@ TEST_F(RealRunTest, AlwaysFailingSiteUsesUpTheRetryBudget)
     EXPECT_EQ(s->passes(), 3);
     EXPECT_EQ(server.totalRequests(), 12);
     EXPECT_EQ(storedComplete(task.id), QList<int>(4, 0));
+}
+
+} // namespace
+
+namespace {
+
+QPair<int, QString> cli(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"), arguments);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+}
+
+TEST(CommandLineTasks, ListsEveryStoredTaskWithItsCounts)
+{
+    TestProgramFolder home;
+    const StoredTask a = storeTask(4, home.file(QStringLiteral("a")), QStringLiteral("http://127.0.0.1:1"), {1, 3});
+    const StoredTask b = storeTask(2, home.file(QStringLiteral("b")), QStringLiteral("http://127.0.0.1:1"), {}, 0,
+                                   QStringLiteral("UTF-8"), QStringLiteral("第二\t本"));
+    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("tasks")});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text, QStringLiteral("%1\t测试书\t4\t2\n%2\t第二 本\t2\t0\n").arg(a.id).arg(b.id));
+}
+
+struct BadRun {
+    const char *name;
+    QStringList arguments;
+    int code;
+};
+
+TEST(CommandLineRun, RefusesBadArgumentsAndUnknownTasks)
+{
+    TestProgramFolder home;
+    storeTask(1, home.file(QStringLiteral("a")));
+    const QList<BadRun> cases{
+        {"no id", {QStringLiteral("run")}, 2},
+        {"not a number", {QStringLiteral("run"), QStringLiteral("x1")}, 2},
+        {"unknown mode", {QStringLiteral("run"), QStringLiteral("1"), QStringLiteral("--mode"), QStringLiteral("fast")}, 2},
+        {"unknown task", {QStringLiteral("run"), QStringLiteral("99")}, 1},
+    };
+    for (const BadRun &c : cases) {
+        const auto [code, text] = cli(QStringList{QStringLiteral("--home"), home.path()} + c.arguments);
+        EXPECT_EQ(code, c.code) << c.name << ": " << text.toStdString();
+        EXPECT_FALSE(text.isEmpty()) << c.name;
+    }
+}
+
+TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback([](const TestRequest &) { return TestRoute{500, QByteArray()}; });
+    TestProgramFolder home;
+    const StoredTask task = storeTask(3, home.file(QStringLiteral("a")), server.url(QString()).chopped(1));
+    ASSERT_TRUE(updateDbSetup(QStringLiteral("AutoTry"), 2));
+    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+                                   QStringLiteral("--mode"), QStringLiteral("single")});
+    EXPECT_EQ(code, 1) << text.toStdString();
+    EXPECT_EQ(server.totalRequests(), 6);
+    EXPECT_TRUE(text.contains(QStringLiteral("共尝试下载3个章节，其中有3章节未下载成功")));
 }
 
 } // namespace

@@ -313,3 +313,34 @@ TEST(RunFrontEnds, CommandLineAndRunWindowWriteTheSameFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Start-all through the real run window stops at the first task that does not finish.
+TEST(MainWindowRuns, StartAllStopsAtTheFirstUnfinishedTask)
+{
+    TestProgramFolder home;
+    TestServer bad, good;
+    ASSERT_TRUE(bad.start());
+    ASSERT_TRUE(good.start());
+    bad.setFallback([](const TestRequest &) { return TestRoute{500, QByteArray()}; });
+    good.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = "<div id=\"content\">" + QStringLiteral("足够长的章节正文内容").toUtf8() + request.path + "</div>";
+        return route;
+    });
+    const StoredTask first = storeTask(3, home.file(QStringLiteral("a")), good.url(QString()).chopped(1));
+    const StoredTask second = storeTask(3, home.file(QStringLiteral("b")), bad.url(QString()).chopped(1));
+    const StoredTask third = storeTask(3, home.file(QStringLiteral("c")), good.url(QString()).chopped(1));
+    main w;
+    w.setRunWindowOpener(openRunWindow);
+    w.onStartTasks(2, true);
+    // The list shows the newest task first: the third finishes, the second gives up, the first waits.
+    EXPECT_EQ(storedComplete(third.id), QList<int>(3, 1));
+    EXPECT_EQ(storedComplete(second.id), QList<int>(3, 0));
+    EXPECT_EQ(storedComplete(first.id), QList<int>(3, 0));
+    EXPECT_EQ(bad.totalRequests(), 9); // three passes of three chapters
+    EXPECT_EQ(statusPlainText(w.statusField()), QStringLiteral("已成功下载 1 个任务！"));
+}
+
+} // namespace
