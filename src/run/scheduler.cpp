@@ -208,6 +208,8 @@ void CaptureScheduler::startPass(bool multi, int part)
 {
     if (m_finished || m_isClose)
         return;
+    // A start of the user's own replaces a switch that is still waiting for its delay.
+    m_switchPending = false;
     if (m_passActive || m_passEnding) {
         // One pass at a time: this start follows the pass end.
         m_pendingStart = PendingStart{multi, part};

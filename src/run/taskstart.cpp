@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 namespace tess {
 
@@ -45,7 +46,9 @@ TaskStart::TaskStart(QWidget *parent, qint64 taskId, int see, int tipTime, int t
     : QDialog(parent), m_taskId(taskId), m_tipTime(tipTime), m_timeout(timeout), m_try(_try)
 {
     m_scheduler.setEngine(defaultRunEngine());
-    m_scheduler.load(taskId, see != 0, autoMode);
+    m_loaded = m_scheduler.load(taskId, see != 0, autoMode);
+    if (!m_loaded)
+        qWarning().noquote() << "run window:" << m_scheduler.lastError();
     setModal(true);
     setFixedSize(INT_DIALOG_START_WIDTH, INT_DIALOG_START_HEIGHT);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -297,6 +300,8 @@ bool TaskStart::init_datas()
 
 bool TaskStart::showWindow()
 {
+    if (!m_loaded)
+        return false; // a task that cannot be read has nothing to show
     init_datas();
     m_scheduler.begin();
     if (!m_finished)

@@ -93,6 +93,7 @@ private:
     int m_tipTime;
     int m_timeout;
     int m_try;
+    bool m_loaded = false;
     bool m_filled = false;
     bool m_finished = false;
     bool m_loading = false;

@@ -130,6 +130,32 @@ TEST_F(SchedulerTest, ManualWindowAsksBeforeSwitchingAndGoesOnWithNo)
     EXPECT_EQ(site.calls().size(), 40);
 }
 
+TEST_F(SchedulerTest, ManualWindowSwitchesAtOnceAfterThePassEndOnYes)
+{
+    const StoredTask task = storeTask(40, save);
+    // The first twelve chapters fail the first time they are tried.
+    QMutex lock;
+    QSet<QString> tried;
+    site.decide = [&](const QString &url, bool) {
+        QMutexLocker l(&lock);
+        const bool first = !tried.contains(url);
+        tried.insert(url);
+        return !(first && url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() <= 12);
+    };
+    CaptureScheduler &s = open(task, StartManual, 5);
+    int asked = 0;
+    s.setSwitchQuestion([&] { return ++asked > 0; });
+    QSignalSpy started(&s, &CaptureScheduler::passStarted);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 2 && !s.passRunning(); }, 10000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(started.at(1).value(0).toBool());
+    EXPECT_EQ(s.tryTimc(), 0); // no retry step between
+    EXPECT_EQ(ended->size(), 2);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
+    EXPECT_TRUE(s.isOK());
+}
+
 TEST_F(SchedulerTest, MultiModeNeverAnalyses)
 {
     const StoredTask task = storeTask(40, save);
