@@ -430,6 +430,7 @@ void CaptureScheduler::captureOverAction()
     emit passEnded(failed);
 
     bool retryFollows = false;
+    bool outputFailed = false;
     if (!failed.isEmpty()) {
         if (!m_isClose)
             setMessage(QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换【@2普通下载@2】。")
@@ -444,20 +445,24 @@ void CaptureScheduler::captureOverAction()
             setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part));
         } else {
             setMessage(QStringLiteral("已成功下载@1%1@1个章节！").arg(m_count - int(m_items.size())));
-            outputFinalFile();
-            if (m_items.isEmpty())
-                m_isOK = true;
+            // Finished only with the output in place: a paused or failed output leaves the task
+            // startable, so the next start (over an empty queue) produces it.
+            const bool produced = outputFinalFile();
+            if (m_items.isEmpty()) {
+                m_isOK = produced;
+                outputFailed = !produced && m_isGO;
+            }
         }
     }
     m_passEnding = false;
-    afterPassEnd(retryFollows);
+    afterPassEnd(retryFollows, outputFailed);
 }
 
-void CaptureScheduler::outputFinalFile()
+bool CaptureScheduler::outputFinalFile()
 {
     if (!m_isGO) {
         setMessage(QStringLiteral("任务已暂停，可以重新进行@2多线程@2或@2单线程@2继续下载！"));
-        return;
+        return false;
     }
     setMessage(QStringLiteral("开始生成输出文件..."));
     QStringList files;
@@ -474,9 +479,10 @@ void CaptureScheduler::outputFinalFile()
     if (result.ok)
         writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_taskId});
     emit outputWritten(result.message, result.path);
+    return result.ok;
 }
 
-void CaptureScheduler::afterPassEnd(bool retryFollows)
+void CaptureScheduler::afterPassEnd(bool retryFollows, bool outputFailed)
 {
     const bool finishedTask = m_isOK && m_items.isEmpty() && m_part == 0;
     m_startEnabled = !m_isOK;
@@ -490,7 +496,9 @@ void CaptureScheduler::afterPassEnd(bool retryFollows)
         tryFinishClose();
         return;
     }
-    if (finishedTask && m_startMode != StartManual) {
+    // A window with a start mode closes when the task is finished, and also when its output
+    // could not be written (reported as not finished, so start-all stops there).
+    if ((finishedTask || outputFailed) && m_startMode != StartManual) {
         overTask();
         return;
     }

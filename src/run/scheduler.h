@@ -178,8 +178,8 @@ private:
     void switchToSingle();
     void maybeStartSwitch();
     void captureOverAction();
-    void outputFinalFile();
-    void afterPassEnd(bool retryFollows);
+    bool outputFinalFile();
+    void afterPassEnd(bool retryFollows, bool outputFailed);
     void selectionChainEnded();
     void requestFinish();
     void tryFinishClose();

@@ -125,7 +125,7 @@ void TaskStart::initUI()
     auto *progressLayout = new QVBoxLayout(progressFrame);
     ctrl_textProgress = new QTextEdit(progressFrame);
     ctrl_textProgress->setReadOnly(true);
-    ctrl_textProgress->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ctrl_textProgress->setFrameStyle(QFrame::Box | QFrame::Sunken); // a groove
     QFont progressFont = ctrl_textProgress->font();
     progressFont.setPointSize(11);
     ctrl_textProgress->setFont(progressFont);

@@ -156,6 +156,43 @@ TEST_F(SchedulerTest, ManualWindowSwitchesAtOnceAfterThePassEndOnYes)
     EXPECT_TRUE(s.isOK());
 }
 
+TEST_F(SchedulerTest, FailedOutputIsNotAFinishedTask)
+{
+    const StoredTask task = storeTask(3, save);
+    RunEngine e = site.engine();
+    e.output = [](int, const QStringList &, const QString &, const QString &, const QString &) {
+        return RunOutput{QStringLiteral("无法写入输出文件"), QString(), false};
+    };
+    CaptureScheduler &s = open(task, StartMulti);
+    s.setEngine(e);
+    s.begin();
+    ASSERT_TRUE(done->wait(5000));
+    EXPECT_FALSE(done->at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(3, 1));
+    EXPECT_EQ(taskValue(task.id, QStringLiteral("filename")).toString(), QString());
+}
+
+TEST_F(SchedulerTest, PauseOnTheLastChaptersKeepsTheOutputForTheNextStart)
+{
+    const StoredTask task = storeTask(2, save);
+    QSemaphore gate;
+    site.gate = &gate;
+    CaptureScheduler &s = open(task, StartManual, 2);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.inFlight.load() == 2; }, 5000));
+    s.stop();
+    gate.release(2);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_TRUE(s.queue().isEmpty());
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_FALSE(s.isOK());
+    EXPECT_TRUE(s.startEnabled());
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_TRUE(s.isOK());
+}
+
 TEST_F(SchedulerTest, MultiModeNeverAnalyses)
 {
     const StoredTask task = storeTask(40, save);
