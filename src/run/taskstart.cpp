@@ -131,7 +131,9 @@ void TaskStart::initUI()
     ctrl_textProgress->setFont(progressFont);
     ctrl_textProgress->setLineWrapMode(QTextEdit::NoWrap);
     ctrl_textProgress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ctrl_textProgress->setFixedHeight(QFontMetrics(progressFont).height() + 14);
+    ctrl_textProgress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ctrl_textProgress->document()->setDocumentMargin(3);
+    ctrl_textProgress->setFixedHeight(QFontMetrics(progressFont).lineSpacing() + 2 * ctrl_textProgress->frameWidth() + 10);
     QPalette palette = ctrl_textProgress->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     ctrl_textProgress->setPalette(palette);
@@ -327,7 +329,15 @@ void TaskStart::updateControls()
         setWindowTitle(m_baseTitle + m_scheduler.titleSuffix());
 }
 
-void TaskStart::setProgressLine(const QString &line) { setStatusContent(ctrl_textProgress, line); }
+void TaskStart::setProgressLine(const QString &line)
+{
+    setStatusContent(ctrl_textProgress, line);
+    // A long line shows its beginning, where the figures are.
+    QTextCursor start = ctrl_textProgress->textCursor();
+    start.movePosition(QTextCursor::Start);
+    ctrl_textProgress->setTextCursor(start);
+    ctrl_textProgress->horizontalScrollBar()->setValue(0);
+}
 
 QTreeWidgetItem *TaskStart::rowItem(qint64 chapterId) const { return m_items.value(chapterId, nullptr); }
 
