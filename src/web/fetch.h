@@ -25,8 +25,11 @@ struct HttpResponse {
 };
 using OptionalResponse = std::optional<HttpResponse>;
 
-// GET with retries: `timeout` seconds bound connecting and every stall; `_try` further attempts
-// after a failed one. Nothing when every attempt failed. Safe to call from many threads.
+// GET with retries: `timeout` seconds (at least 1) bound connecting and every stall; `_try`
+// further attempts after a failed one, without a pause. Redirects are followed (up to 20),
+// gzip and deflate bodies decoded, certificates verified, no cookies kept; a body above 64 MiB
+// fails the attempt. Each failed attempt prints one line on stderr. Nothing when every attempt
+// failed; a response of any HTTP status otherwise. Safe to call from many threads.
 OptionalResponse getHtmlRequests(const QString &url, int timeout = 15, int _try = 3);
 
 // The encoding to decode a response with; `code` when there is no usable response or no guess.
@@ -52,7 +55,8 @@ QString getTextfileContent(const QString &file, const QString &code = QString())
 // represented or the file cannot be written, and then an earlier file stays as it was.
 bool saveTextFile(const QString &file, const QString &text, const QString &code = SRE_CONVER_CODE);
 
-// Global set-up of the HTTP client; call once at start-up before any thread fetches.
+// Global set-up of the HTTP client. Call it at start-up before threads begin; getHtmlRequests
+// also makes sure of it (once), so forgetting it is no fault.
 void initHttpClient();
 
 } // namespace tess

@@ -6,7 +6,11 @@
 #include <gumbo.h>
 
 #include <QHash>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -215,17 +219,30 @@ size_t findEndTag(const char *s, size_t n, size_t from, std::string_view name)
     return n;
 }
 
-// Skips the attributes of a tag from `j` (just after its name). Returns the position after its
-// ">" (n when the text ends first) and whether it ended with "/>".
-size_t skipTag(const char *s, size_t n, size_t j, bool &selfClosing)
+// More attributes than this on one tag are left out: gumbo checks every new attribute against
+// all earlier ones of its tag, so 100,000 of them would take minutes. Real tags have a handful.
+constexpr int INT_MAX_TAG_ATTRIBUTES = 256;
+
+struct TagScan {
+    size_t end = 0;                       // after the ">" (n when the text ends first)
+    size_t close = 0;                     // the ">" (n when absent)
+    size_t excess = std::string_view::npos; // where the attributes beyond the limit begin
+    bool selfClosing = false;             // ended with "/>"
+};
+
+// Skips the attributes of a tag from `j` (just after its name).
+TagScan skipTag(const char *s, size_t n, size_t j)
 {
-    selfClosing = false;
+    TagScan scan;
     bool slash = false;
+    int attributes = 0;
     while (j < n) {
         const char c = s[j];
         if (c == '>') {
-            selfClosing = slash;
-            return j + 1;
+            scan.selfClosing = slash;
+            scan.close = j;
+            scan.end = j + 1;
+            return scan;
         }
         if (c == '/') {
             slash = true;
@@ -238,6 +255,8 @@ size_t skipTag(const char *s, size_t n, size_t j, bool &selfClosing)
             continue;
         }
         // An attribute name (it may begin with "=").
+        if (++attributes > INT_MAX_TAG_ATTRIBUTES && scan.excess == std::string_view::npos)
+            scan.excess = j;
         ++j;
         while (j < n && !isHtmlSpace(s[j]) && s[j] != '/' && s[j] != '>' && s[j] != '=')
             ++j;
@@ -257,10 +276,12 @@ size_t skipTag(const char *s, size_t n, size_t j, bool &selfClosing)
             }
         }
     }
-    return n;
+    scan.close = scan.end = n;
+    return scan;
 }
 
-// Leaves out the start tags that would open elements deeper than `bound`, with their end tags.
+// Leaves out the start tags that would open elements deeper than `bound`, with their end tags,
+// and the attributes of a tag beyond INT_MAX_TAG_ATTRIBUTES.
 // It follows the tags approximately as a browser would (end tags close up to the nearest open
 // element of their name; elements that close themselves are not counted) and needs one pass.
 QByteArray boundNesting(const QByteArray &text, int bound)
@@ -319,9 +340,19 @@ QByteArray boundNesting(const QByteArray &text, int bound)
         name.clear();
         while (i < n && !isHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>')
             name += lowerAscii(s[i++]);
-        bool selfClosing = false;
-        const size_t tagEnd = skipTag(s, n, i, selfClosing);
+        const TagScan scan = skipTag(s, n, i);
+        const size_t tagEnd = scan.end;
+        const bool selfClosing = scan.selfClosing;
         pos = tagEnd;
+        // Cuts the excess attributes now; a tag left out as a whole replaces this cut.
+        const bool excessCut = scan.excess != std::string_view::npos;
+        if (excessCut)
+            cuts.emplace_back(scan.excess, scan.close);
+        auto cutWholeTag = [&] {
+            if (excessCut)
+                cuts.pop_back();
+            cuts.emplace_back(lt, tagEnd);
+        };
 
         if (endTag) {
             auto count = openCount.find(name);
@@ -336,7 +367,7 @@ QByteArray boundNesting(const QByteArray &text, int bound)
                     --foreign;
                 if (top.name == name) {
                     if (top.dropped)
-                        cuts.emplace_back(lt, tagEnd);
+                        cutWholeTag();
                     break;
                 }
             }
@@ -352,7 +383,7 @@ QByteArray boundNesting(const QByteArray &text, int bound)
             continue;
         const bool drop = open.size() >= size_t(bound);
         if (drop)
-            cuts.emplace_back(lt, tagEnd);
+            cutWholeTag();
         else if (name == "svg" || name == "math")
             ++foreign;
         ++openCount[name];
@@ -372,49 +403,83 @@ QByteArray boundNesting(const QByteArray &text, int bound)
 }
 
 // ---------------------------------------------------------------------------------------------
-// gumbo with an allocator that remembers every block: the whole parse is freed in one loop,
-// because gumbo's own clean-up recurses once per level of the tree.
+// gumbo with a bump allocator: its many small blocks come from a few large ones that are freed
+// together at the end. That is faster than gumbo's malloc and free for every token, costs little
+// memory (gumbo frees little before the end of a parse), and avoids gumbo's own clean-up, which
+// recurses once per level of the tree.
 
-struct Block {
-    Block *prev;
-    Block *next;
-};
-static_assert(sizeof(Block) == 16, "keeps malloc's 16-byte alignment");
-
-struct Arena {
-    Block head{&head, &head};
+class Arena {
+public:
     ~Arena()
     {
-        Block *b = head.next;
-        while (b != &head) {
-            Block *next = b->next;
+        for (void *b : m_blocks)
             std::free(b);
-            b = next;
-        }
     }
+    void *allocate(size_t size)
+    {
+        size = (size + 15) & ~size_t(15); // the alignment malloc would give
+        if (size > m_left) {
+            if (size > m_next / 4)
+                return own(size);
+            char *block = static_cast<char *>(own(m_next));
+            m_current = block;
+            m_left = m_next;
+            m_next = std::min(m_next * 2, size_t(4) << 20);
+        }
+        void *p = m_current;
+        m_current += size;
+        m_left -= size;
+        return p;
+    }
+
+private:
+    void *own(size_t size)
+    {
+        void *b = std::malloc(size);
+        if (!b)
+            std::abort(); // gumbo has no way to report a failed allocation
+        m_blocks.push_back(b);
+        return b;
+    }
+    std::vector<void *> m_blocks;
+    char *m_current = nullptr;
+    size_t m_left = 0;
+    size_t m_next = size_t(16) << 10;
 };
 
-void *arenaAlloc(void *user, size_t size)
+void *arenaAlloc(void *user, size_t size) { return static_cast<Arena *>(user)->allocate(size); }
+void arenaFree(void *, void *) {}
+
+// A name shared by every parse without reference counting: its characters are static.
+QString staticName(const char *latin1)
 {
-    auto *arena = static_cast<Arena *>(user);
-    auto *b = static_cast<Block *>(std::malloc(sizeof(Block) + size));
-    if (!b)
-        std::abort(); // gumbo has no way to report a failed allocation
-    b->prev = &arena->head;
-    b->next = arena->head.next;
-    arena->head.next->prev = b;
-    arena->head.next = b;
-    return b + 1;
+    static std::mutex guard;
+    static std::deque<std::u16string> storage; // never shrinks: the names point into it
+    const std::lock_guard lock(guard);
+    std::u16string s;
+    for (const char *c = latin1; *c; ++c)
+        s += char16_t(static_cast<unsigned char>(*c));
+    storage.push_back(std::move(s));
+    return QString::fromRawData(reinterpret_cast<const QChar *>(storage.back().data()), qsizetype(storage.back().size()));
 }
 
-void arenaFree(void *, void *ptr)
+// Attribute names that pages use all the time.
+QString attributeName(const char *name)
 {
-    if (!ptr)
-        return;
-    Block *b = static_cast<Block *>(ptr) - 1;
-    b->prev->next = b->next;
-    b->next->prev = b->prev;
-    std::free(b);
+    static const auto common = [] {
+        std::vector<std::pair<std::string_view, QString>> list;
+        for (const char *n : {"href", "class", "id", "title", "src", "style", "name", "type", "rel", "alt", "target",
+                              "content", "value", "width", "height", "lang", "charset", "http-equiv", "onclick",
+                              "align", "border", "data-id", "property", "async", "action", "method"})
+            list.emplace_back(n, staticName(n));
+        return list;
+    }();
+    const std::string_view n(name);
+    for (const auto &[k, v] : common) {
+        if (k == n)
+            return v;
+    }
+    return QString::fromUtf8(name);
 }
 
 // Lower-case names of gumbo's known tags, shared by every parse.
@@ -423,7 +488,7 @@ const QString &knownTagName(GumboTag tag)
     static const auto names = [] {
         std::array<QString, GUMBO_TAG_LAST + 1> a;
         for (int t = 0; t < GUMBO_TAG_LAST; ++t)
-            a[size_t(t)] = QString::fromUtf8(gumbo_normalized_tagname(GumboTag(t)));
+            a[size_t(t)] = staticName(gumbo_normalized_tagname(GumboTag(t)));
         return a;
     }();
     return names[size_t(tag)];
@@ -522,7 +587,7 @@ void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
             for (unsigned i = 0; i < e.attributes.length; ++i) {
                 const auto *ga = static_cast<const GumboAttribute *>(e.attributes.data[i]);
                 HtmlAttribute a;
-                a.name = QString::fromUtf8(ga->name);
+                a.name = attributeName(ga->name);
                 a.value = QString::fromUtf8(ga->value);
                 if (isWordListAttribute(node->name, a.name)) {
                     a.multiValued = true;
@@ -545,6 +610,8 @@ void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
         }
         item.parent->children.push_back(node);
         doc.appendToOrder(node);
+        if (const GumboVector *kids = childrenOf(g))
+            node->children.reserve(kids->length);
         pushChildren(g, node);
     }
 }

@@ -3,7 +3,6 @@
 
 #include "web/url.h"
 
-#include <QRegularExpression>
 
 namespace tess {
 
@@ -25,19 +24,21 @@ QString schemeOf(const QString &url)
 
 QString getDomainFromeUrl(const QString &url, int hold)
 {
+    // The host runs up to the first "/" or "^".
+    auto hostEnd = [&url](qsizetype from) {
+        while (from < url.size() && url[from] != u'/' && url[from] != u'^')
+            ++from;
+        return from;
+    };
     if (startsWithCI(url, QLatin1String("http:")) || startsWithCI(url, QLatin1String("https:"))) {
-        static const QRegularExpression re(QStringLiteral("^https?://([^\\^/]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = re.match(url);
+        const QString scheme = schemeOf(url);
         // "http:" without the two slashes names no host.
-        if (!m.hasMatch())
+        if (!startsWithCI(url, QLatin1String("http://")) && !startsWithCI(url, QLatin1String("https://")))
             return QString();
-        return hold ? m.captured(0) : m.captured(1);
+        const qsizetype end = hostEnd(scheme.size());
+        return hold ? url.left(end) : url.mid(scheme.size(), end - scheme.size());
     }
-    qsizetype end = 0;
-    while (end < url.size() && url[end] != u'/' && url[end] != u'^')
-        ++end;
-    const QString host = url.left(end);
+    const QString host = url.left(hostEnd(0));
     return hold ? QStringLiteral("http://") + host : host;
 }
 

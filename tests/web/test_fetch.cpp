@@ -123,6 +123,15 @@ TEST_F(Fetch, GzipBodiesArriveDecompressed)
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, page.toUtf8());
     EXPECT_EQ(headerValues(res->headers, "Content-Encoding"), QList<QByteArray>{"gzip"});
+
+    // deflate: a zlib stream (qCompress puts four length bytes before one).
+    TestRoute deflate;
+    deflate.body = qCompress(page.toUtf8()).mid(4);
+    deflate.addHeader("Content-Encoding", "deflate");
+    server.setRoute(QStringLiteral("/deflate"), deflate);
+    const OptionalResponse inflated = getHtmlRequests(server.url(QStringLiteral("/deflate")), 2, 0);
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(inflated->body, page.toUtf8());
 }
 
 TEST_F(Fetch, FollowsRedirectChainsButNotLoops)

@@ -146,3 +146,21 @@ TEST(HtmlTree, OrdinaryUnclosedTagsAreNotFlattened)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HtmlTree, ManyAttributesOnOneTagAreCut)
+{
+    QString tag = QStringLiteral("<div id=\"first\" title=\"a>b\"");
+    for (int i = 0; i < 100000; ++i)
+        tag += QStringLiteral(" a%1=x").arg(i);
+    const HtmlDocumentPtr doc = parseHtml(tag + QStringLiteral(">text</div><p class=after>y</p>"));
+    const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
+    ASSERT_EQ(divs.size(), 1);
+    EXPECT_EQ(divs[0]->attributes.size(), 256u);
+    EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")), QStringLiteral("a>b")); // a quoted ">" stays inside
+    EXPECT_EQ(divs[0]->textContent(), QStringLiteral("text"));
+    EXPECT_EQ(selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("after"), 0).size(), 1);
+}
+
+} // namespace
