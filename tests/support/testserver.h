@@ -24,6 +24,12 @@ struct TestRoute {
     int delayedRequests = -1;    // only the first N requests of this path wait (-1: every one)
     bool gzip = false;           // send the body gzip-compressed with Content-Encoding: gzip
     qint64 closeAfterBytes = -1; // announce the whole length but close the connection after this many body bytes
+
+    TestRoute &addHeader(const QByteArray &name, const QByteArray &value)
+    {
+        headers.append(qMakePair(name, value));
+        return *this;
+    }
 };
 
 struct TestRequest {

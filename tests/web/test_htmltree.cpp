@@ -1,0 +1,148 @@
+#include "web/fetch.h"
+#include "web/htmltree.h"
+#include "web/tags.h"
+
+#include <gtest/gtest.h>
+#include <unordered_map>
+
+using namespace tess;
+
+namespace {
+
+// Document order puts every parent before its children.
+int maxDepth(const HtmlDocument &doc)
+{
+    std::unordered_map<const HtmlNode *, int> depth;
+    int most = 0;
+    for (const HtmlNode *n : doc.nodes()) {
+        const int d = n->parent ? depth.at(n->parent) + 1 : 0;
+        depth[n] = d;
+        most = std::max(most, d);
+    }
+    return most;
+}
+
+TEST(HtmlTree, KeepsNamesAttributesTextAndParents)
+{
+    const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(
+        "<DIV Class=' a  b ' ID=x data-z title=\"&lt;t&gt;\" id=dup>one<!--c--><B>two</B>&nbsp;</DIV>"));
+    const HtmlNode *root = doc->root();
+    EXPECT_EQ(root->kind, HtmlNode::Kind::Document);
+    EXPECT_EQ(root->parent, nullptr);
+    EXPECT_EQ(doc->nodes().front(), root);
+
+    const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
+    ASSERT_EQ(divs.size(), 1);
+    const HtmlNode *div = divs[0];
+    EXPECT_FALSE(div->implied);
+    ASSERT_EQ(div->attributes.size(), 4u); // the repeated id is dropped, the first one kept
+    EXPECT_EQ(div->attributes[0].name, QStringLiteral("class"));
+    EXPECT_TRUE(div->attributes[0].multiValued);
+    EXPECT_EQ(div->attributes[0].words, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(div->attributes[0].value, QStringLiteral("a b"));
+    EXPECT_EQ(div->attributes[1].name, QStringLiteral("id"));
+    EXPECT_EQ(div->attributes[1].value, QStringLiteral("x"));
+    EXPECT_FALSE(div->attributes[1].multiValued);
+    EXPECT_EQ(div->attributes[2].name, QStringLiteral("data-z"));
+    EXPECT_EQ(div->attributes[2].value, QString());
+    EXPECT_EQ(div->attributes[3].value, QStringLiteral("<t>"));
+
+    ASSERT_EQ(div->children.size(), 4u);
+    EXPECT_TRUE(div->children[0]->isText());
+    EXPECT_EQ(div->children[0]->text, QStringLiteral("one"));
+    EXPECT_TRUE(div->children[1]->comment);
+    EXPECT_EQ(div->children[1]->text, QStringLiteral("c"));
+    EXPECT_EQ(div->children[2]->name, QStringLiteral("b"));
+    EXPECT_EQ(div->children[2]->parent, div);
+    EXPECT_EQ(div->children[3]->text, QString(QChar(0xA0)));
+    EXPECT_EQ(div->textContent(), QStringLiteral("onetwo") + QChar(0xA0));
+    EXPECT_EQ(div->parent->name, QStringLiteral("body"));
+    EXPECT_TRUE(div->parent->implied);
+
+    // Written back, the markup gives the same text and the same breaks.
+    EXPECT_EQ(deleteHtmlTag(div->html()), div->textContent() + u'\n');
+    EXPECT_EQ(div->html(), QStringLiteral("<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
+}
+
+TEST(HtmlTree, WritesMarkupBackForPlainText)
+{
+    const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(
+        "<div id=content>第一段<br>第二段 &amp; &lt;p&gt;<p>三</p><script>if (a<b) x();</script><img src=x.png></div>"));
+    const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
+    ASSERT_EQ(divs.size(), 1);
+    EXPECT_EQ(divs[0]->html(), QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
+                                                 "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
+    EXPECT_EQ(deleteHtmlTag(divs[0]->html()), QString::fromUtf8("第一段\n第二段 & <p>三\n\n"));
+}
+
+TEST(HtmlTree, MalformedInputNeverFails)
+{
+    for (const char *html : {"", "<", "</", "<<>>", "<a href=\"x", "<!--", "<![CDATA[x", "</div></div>", "\xff\xfe",
+                             "<table><td>x</table><p>y", "<svg><g/><path d='M0'/></svg>", "<script>", "<plaintext><b>"}) {
+        const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(html));
+        ASSERT_TRUE(doc->root());
+        for (const HtmlNode *n : doc->nodes())
+            EXPECT_TRUE(n == doc->root() || n->parent) << html;
+    }
+}
+
+// 100,000 levels must neither crash nor take long: the nesting kept is bounded and every text
+// survives.
+TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
+{
+    const int levels = 100000;
+    const struct {
+        const char *open;
+        const char *close;
+    } cases[] = {
+        {"<span>", "</span>"},
+        {"<div>", ""},
+        {"<b>", ""},
+        {"<font color=red>", ""},
+        {"<table><tr><td>", ""},
+        {"<x-tag>", ""},
+        {"<div/>", ""},
+        {"<ul><li>", ""},
+        {"<svg><g>", ""},
+    };
+    for (const auto &c : cases) {
+        QString html;
+        const QString open = QString::fromUtf8(c.open);
+        html.reserve((open.size() + 1) * levels + qsizetype(std::strlen(c.close)) * levels);
+        for (int i = 0; i < levels; ++i)
+            html += open + u'x';
+        for (int i = 0; i < levels && *c.close; ++i)
+            html += QString::fromUtf8(c.close);
+        const HtmlDocumentPtr doc = parseHtml(html);
+        EXPECT_LE(maxDepth(*doc), 6 * INT_MAX_HTML_NESTING) << c.open;
+        EXPECT_EQ(doc->root()->textContent().count(u'x'), levels) << c.open;
+    }
+    // The text of a deep page still reaches plain text.
+    QString html;
+    for (int i = 0; i < levels; ++i)
+        html += QStringLiteral("<span>");
+    html += QStringLiteral("deep");
+    EXPECT_EQ(deleteHtmlTag(html), QStringLiteral("deep"));
+}
+
+TEST(HtmlTree, OrdinaryUnclosedTagsAreNotFlattened)
+{
+    // Thousands of elements that a browser closes by itself, and sloppy markup that leaves
+    // inner elements open inside closed ones, keep their structure.
+    QString dl = QStringLiteral("<dl>");
+    QString sloppy;
+    for (int i = 0; i < 3000; ++i) {
+        dl += QStringLiteral("<dd><a href=\"/%1.html\">第%1章</a><p>x").arg(i);
+        sloppy += QStringLiteral("<div class=item><span><font>%1</div>").arg(i);
+    }
+    const HtmlDocumentPtr doc = parseHtml(dl + QStringLiteral("</dl>") + sloppy);
+    const QList<const HtmlNode *> dds = selectTags(*doc, 0, QStringLiteral("dd"), {}, {}, 0);
+    ASSERT_EQ(dds.size(), 3000);
+    EXPECT_EQ(getDownSubtagContent(dds.last()), QStringLiteral("/2999.html"));
+    EXPECT_EQ(dds.first()->parent, dds.last()->parent);
+    const QList<const HtmlNode *> items = selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("item"), 0);
+    ASSERT_EQ(items.size(), 3000);
+    EXPECT_EQ(items.last()->textContent(), QStringLiteral("2999"));
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "web/url.h"
+
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+struct Resolution {
+    const char *base;
+    const char *link;
+    const char *result;
+};
+
+// H and G stand for host names.
+const Resolution kResolutions[] = {
+    {"https://H/book/123/", "456.html", "https://H/book/123/456.html"},
+    {"https://H/book/123/index.html", "456.html", "https://H/book/123/456.html"},
+    {"https://H/book/123", "456.html", "https://H/book/123/456.html"},
+    {"http://H/b/5.php", "a/b.htm", "http://H/b/a/b.htm"},
+    {"https://H/read.aspx?id=5", "456.html", "https://H/read.aspx?id=5/456.html"},
+    {"https://H/a/b.HTML", "c.html", "https://H/a/b.HTML/c.html"},
+    {"https://H/book/123/", "/book/9/1.html", "https://H/book/9/1.html"},
+    {"https://H/book/123/", "/", "https://H"},
+    {"https://H/book/123/", "//G/x/1.html", "https://G/x/1.html"},
+    {"H/book/", "//G/x/1.html", "http://G/x/1.html"},
+    {"https://H/book/", "m.G.com/b/1.html", "https://m.G.com/b/1.html"},
+    {"https://H/book/123/", "../1.html", "https://../1.html"},
+    {"https://H/book/123/", "./1.html", "https://./1.html"},
+    {"https://H/book/", "HTTP://G/a", "HTTP://G/a"},
+    // Further cases of the same rules.
+    {"https://H/book/", "", ""},
+    {"https://H/x//", "1.html", "https://H/x//1.html"},        // one of the two slashes stays
+    {"HTTPS://H/book/", "//G/1.html", "HTTPS://G/1.html"},     // the base's scheme as written
+    {"HTTPS://H/book/", "w.G.com/1.html", "HTTPS://w.G.com/1.html"},
+    {"HTTP://H/book/", "/a/1.html", "HTTP://H/a/1.html"},
+    {"https://H/book/", "ch.1.html", "https://ch.1.html"},     // two dots: taken as host-qualified
+    {"H/book/", "/a.html", "http://H/a.html"},                 // no scheme in the base
+    {"H/book/", "w.G.com/1.html", "http://w.G.com/1.html"},
+    {"H/book/", "1.html", "H/book/1.html"},                    // rule 6 keeps the base as it is
+    {"https://H/book/1.html", "?page=2", "https://H/book/?page=2"},
+    {"https://H:8080/b/", "/c", "https://H:8080/c"},
+    {"https://H/b/", "https://G/x", "https://G/x"},
+    {"https://H/b/", "Https://G/x", "Https://G/x"},
+};
+
+TEST(Url, ResolvesLinksByTheTextualRules)
+{
+    for (const Resolution &r : kResolutions) {
+        EXPECT_EQ(getWholeURL(QString::fromUtf8(r.link), QString::fromUtf8(r.base)), QString::fromUtf8(r.result))
+            << "base " << r.base << " link " << r.link;
+    }
+}
+
+struct Domain {
+    const char *url;
+    const char *withScheme;
+    const char *hostOnly;
+};
+
+const Domain kDomains[] = {
+    {"https://H/book/1.html", "https://H", "H"},
+    {"HTTP://H:8080/x", "HTTP://H:8080", "H:8080"},
+    {"H/a/b", "http://H", "H"},
+    {"https://H?x=1/y", "https://H?x=1", "H?x=1"},
+    {"https://user@H:81", "https://user@H:81", "user@H:81"},
+    {"https://H^x/y", "https://H", "H"},
+    {"H", "http://H", "H"},
+    {"", "http://", ""},
+    {"http:H/x", "", ""}, // "http:" without the two slashes names no host
+};
+
+TEST(Url, CutsSchemeAndHost)
+{
+    for (const Domain &d : kDomains) {
+        EXPECT_EQ(getDomainFromeUrl(QString::fromUtf8(d.url), 1), QString::fromUtf8(d.withScheme)) << d.url;
+        EXPECT_EQ(getDomainFromeUrl(QString::fromUtf8(d.url), 0), QString::fromUtf8(d.hostOnly)) << d.url;
+    }
+}
+
+TEST(Url, JoinsBaseAndPath)
+{
+    const struct {
+        const char *base, *path, *result;
+    } cases[] = {
+        {"https://H/a/", "b", "https://H/a/b"},
+        {"https://H/a//", "b", "https://H/a//b"},
+        {"https://H/a/i.htm", "b", "https://H/a/b"},
+        {"https://H/a/i.asp", "", "https://H/a"},
+        {"https://H/a/i.ASP", "b", "https://H/a/i.ASP/b"},
+        {"https://H", "", "https://H"},
+        {"https://H/a/", "", "https://H/a"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(joinURL(QString::fromUtf8(c.base), QString::fromUtf8(c.path)), QString::fromUtf8(c.result)) << c.base;
+}
+
+} // namespace
