@@ -244,8 +244,10 @@ bool ePublication::create_container()
 
 bool ePublication::create_content()
 {
-    const QString title =
-        xmlCharacterData(bookName.trimmed().isEmpty() ? QStringLiteral("未命名书籍") : bookName);
+    // A title of nothing but blanks or characters XML forbids would leave the book untitled.
+    QString title = xmlCharacterData(bookName);
+    if (title.trimmed().isEmpty())
+        title = QStringLiteral("未命名书籍");
     const QString identifier = epubBookIdentifier(bookName, url);
 
     QString manifest;

@@ -88,7 +88,9 @@ QString getChapterFilename(qint64 index, qint64 count, const QString &name)
 
 QString outputBaseName(const QString &name)
 {
-    const QString legal = legalFileName(name);
+    QString legal = legalFileName(name);
+    // Control characters make names that file managers cannot show.
+    legal.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     if (legal.isEmpty() || legal == QLatin1String(".") || legal == QLatin1String(".."))
         return STR_UNNAMED_BOOK;
     return legal;

@@ -28,8 +28,8 @@ QString legalFileName(const QString &name);
 // "position name.txt" with the position zero-padded to the digits of `count`.
 QString getChapterFilename(qint64 index, qint64 count, const QString &name);
 
-// The book name made fit to be one path component: legalFileName, and an empty name, "." or
-// ".." replaced by STR_UNNAMED_BOOK.
+// The book name made fit to be one path component: legalFileName without control characters,
+// and an empty name, "." or ".." replaced by STR_UNNAMED_BOOK.
 QString outputBaseName(const QString &name);
 
 struct OutputResult {

@@ -188,6 +188,11 @@ TEST_F(Epub, TitlesParagraphsAndEscaping)
     const QByteArray ncx = member(members, QStringLiteral("OEBPS/toc.ncx"));
     ASSERT_EQ(xmlError(ncx), QString());
     EXPECT_EQ(attributeValues(ncx, QStringLiteral("navPoint"), QStringLiteral("id")).size(), 2);
+
+    // A name of nothing XML can hold still titles the book.
+    const auto untitled = write(c, QStringLiteral("\u0001 \u0002"));
+    EXPECT_EQ(elementText(member(untitled, QStringLiteral("OEBPS/content.opf")), QStringLiteral("dc:title")),
+              QStringLiteral("未命名书籍"));
 }
 
 // Members are UTF-8 and say so, even when the task writes its text files in another encoding.
@@ -270,6 +275,7 @@ TEST(EpubCheck, WrittenBookIsValid)
     // A task in GBK, names and text with characters that need escaping or that XML forbids.
     QStringList names = Chapters::numbered(12);
     names[3] = QStringLiteral("第4章 <夜> & \"雨\"");
+    names[5] = QString(); // an empty title
     Chapters c(names,
                {QStringLiteral("\n　　第一行\n\n　　<b>不是标签</b> & 符号\u0007"), QStringLiteral("")},
                QStringLiteral("GBK"));

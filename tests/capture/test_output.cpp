@@ -183,6 +183,8 @@ TEST(FinalOutput, OutputNameStaysInSaveFolder)
         {QStringLiteral("."), QStringLiteral("未命名书籍.txt")},
         {QString(), QStringLiteral("未命名书籍.txt")},
         {QStringLiteral("问：谁?"), QStringLiteral("问：谁？.txt")},
+        {QStringLiteral("\u0001\t书\n"), QStringLiteral("书.txt")},
+        {QStringLiteral("\u0001"), QStringLiteral("未命名书籍.txt")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
