@@ -337,6 +337,16 @@ TEST_F(MainWindowTest, OpenSaveFolderOnlyWhenItExists)
     w.toolButton(QStringLiteral("目录"))->click();
     ASSERT_EQ(desk.paths.size(), 1);
     EXPECT_EQ(desk.paths[0], folder.file(QStringLiteral("download/%1").arg(a)));
+
+    // A relative save folder is found in the program folder, not in the working folder.
+    const qint64 b = addTask(QStringLiteral("相对"), 1, 0);
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureTask SET save = 'download/rel' WHERE id = ?"), {b}, STR_TASK_DB));
+    QDir().mkpath(folder.file(QStringLiteral("download/rel")));
+    w.refreshTasks();
+    select(w, {0});
+    w.onOpenSavePath();
+    ASSERT_EQ(desk.paths.size(), 2);
+    EXPECT_EQ(desk.paths[1], folder.file(QStringLiteral("download/rel")));
 }
 
 TEST_F(MainWindowTest, SettingsAndTaskInfoFromOtherWindows)
