@@ -300,6 +300,15 @@ void main::notAvailable(const QString &windowName)
 
 // ---- rows
 
+QIcon main::statusIcon(const QString &name)
+{
+    // Read once per window: a refresh of a long list should not read the same file again and again.
+    auto it = m_statusIcons.find(name);
+    if (it == m_statusIcons.end())
+        it = m_statusIcons.insert(name, loadIcon(name));
+    return it.value();
+}
+
 qint64 main::rowTaskId(const QTreeWidgetItem *item) { return item ? item->data(0, kTaskIdRole).toLongLong() : 0; }
 
 QTreeWidgetItem *main::taskRow(qint64 id) const
@@ -326,7 +335,7 @@ void main::setRowProgress(QTreeWidgetItem *item, int chapters, int complete)
 {
     item->setData(0, kCompleteRole, complete);
     item->setText(3, QString::number(complete));
-    item->setIcon(0, loadIcon(statusIconName(complete, chapters)));
+    item->setIcon(0, statusIcon(statusIconName(complete, chapters)));
     item->setText(4, progressText(complete, chapters));
 }
 
@@ -386,7 +395,7 @@ void main::setTaskInfo(qint64 id, int complete)
     if (complete != 0)
         return;
     if (QTreeWidgetItem *item = taskRow(id))
-        item->setIcon(0, loadIcon(QStringLiteral("empty.png")));
+        item->setIcon(0, statusIcon(QStringLiteral("empty.png")));
 }
 
 void main::receiveDatas(const QVariantList &values)

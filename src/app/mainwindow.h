@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the task list and its commands.
 
+#include <QHash>
+#include <QIcon>
 #include <QMainWindow>
 #include <QVariantList>
 #include <functional>
@@ -90,6 +92,7 @@ private:
     void fillRow(QTreeWidgetItem *item, int serial, const QString &name, int chapters, int complete);
     void setRowProgress(QTreeWidgetItem *item, int chapters, int complete);
     QList<qint64> selectedTaskIds() const;
+    QIcon statusIcon(const QString &name);
     bool runTask(qint64 id, bool viewMode, int startMode);
 
     QTreeWidget *ctrl_treeTasks = nullptr;
@@ -98,6 +101,7 @@ private:
     QList<QAction *> m_menuActions;
     QList<QToolButton *> m_toolButtons;
     RunWindowOpener m_runWindowOpener;
+    QHash<QString, QIcon> m_statusIcons;
     int m_tipTime = 8;
     int m_timeout = 15;
     int m_tryTime = 3;

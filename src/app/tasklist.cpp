@@ -1,8 +1,10 @@
 #include "app/tasklist.h"
 
 #include "app/constants.h"
+#include "app/programfolder.h"
 #include "storage/database.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace tess {
@@ -83,7 +85,13 @@ QString taskSavePath(qint64 id)
     try {
         const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT save FROM CaptureTask WHERE id = ?"), {id},
                                             STR_TASK_DB);
-        return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+        if (rows.isEmpty())
+            return {};
+        const QString save = rows.first().value(0).toString();
+        // A relative folder lives in the program folder, never in the working folder.
+        if (save.isEmpty() || QDir::isAbsolutePath(save))
+            return save.isEmpty() ? save : QDir::cleanPath(save);
+        return QDir::cleanPath(programPath(save));
     } catch (const DatabaseError &) {
         return {};
     }

@@ -37,7 +37,8 @@ bool resetTaskChapters(qint64 id);
 // Removes a task's rows from the three task tables, in one transaction.
 bool deleteTaskRows(qint64 id);
 
-// The save folder of a task, "" when there is none.
+// The save folder of a task, absolute (a relative one is taken in the program folder); "" when
+// there is none.
 QString taskSavePath(qint64 id);
 
 } // namespace tess

@@ -82,6 +82,14 @@ TEST_F(ReadmeTest, FormatsElementsAndPlainText)
     EXPECT_EQ(bad->format.fontPointSize(), 11);
 }
 
+TEST_F(ReadmeTest, WindowsLineEndsGiveOneBreak)
+{
+    ASSERT_TRUE(test::writeFile(helpPath(), QStringLiteral("第一行\r\n<t bold=\"1\">第二行\r\n第三行</t>\r\n").toUtf8()));
+    readme w(nullptr, 1);
+    w.showContent();
+    EXPECT_EQ(w.textArea()->toPlainText(), QStringLiteral("第一行\n第二行\n第三行\n"));
+}
+
 TEST_F(ReadmeTest, F5ReadsTheFileAgain)
 {
     ASSERT_TRUE(test::writeFile(helpPath(), "old"));

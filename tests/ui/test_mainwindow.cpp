@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "app/mainwindow.h"
 #include "app/tasklist.h"
+#include "dialogs/readme.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "support/testfolder.h"
@@ -9,7 +10,10 @@
 #include "ui/prompter.h"
 #include "ui/status.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScrollBar>
@@ -333,6 +337,16 @@ TEST_F(MainWindowTest, OpenSaveFolderOnlyWhenItExists)
     w.toolButton(QStringLiteral("目录"))->click();
     ASSERT_EQ(desk.paths.size(), 1);
     EXPECT_EQ(desk.paths[0], folder.file(QStringLiteral("download/%1").arg(a)));
+
+    // A relative save folder is found in the program folder, not in the working folder.
+    const qint64 b = addTask(QStringLiteral("相对"), 1, 0);
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureTask SET save = 'download/rel' WHERE id = ?"), {b}, STR_TASK_DB));
+    QDir().mkpath(folder.file(QStringLiteral("download/rel")));
+    w.refreshTasks();
+    select(w, {0});
+    w.onOpenSavePath();
+    ASSERT_EQ(desk.paths.size(), 2);
+    EXPECT_EQ(desk.paths[1], folder.file(QStringLiteral("download/rel")));
 }
 
 TEST_F(MainWindowTest, SettingsAndTaskInfoFromOtherWindows)
@@ -349,6 +363,34 @@ TEST_F(MainWindowTest, SettingsAndTaskInfoFromOtherWindows)
     const qint64 before = w.taskRow(a)->icon(0).cacheKey();
     w.setTaskInfo(a, 1);
     EXPECT_EQ(w.taskRow(a)->icon(0).cacheKey(), before);
+}
+
+TEST_F(MainWindowTest, ReadmeOpensAtStartUntilRetired)
+{
+    ASSERT_TRUE(test::writeFile(folder.file(QStringLiteral("help/readme.txt")), QStringLiteral("说明").toUtf8()));
+    bool opened = false;
+    // The readme is modal once the event loop runs; answer it from a timer.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<readme *>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->noMoreCheck()->setChecked(true);
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    {
+        main w;
+        w.show();
+        QTRY_VERIFY(opened);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("help/readme.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("help/meread.txt"))));
+    opened = false;
+    main again;
+    again.show();
+    QTest::qWait(50);
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(MainWindowTest, WindowsNotBuiltYetSayso)
