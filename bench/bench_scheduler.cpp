@@ -102,6 +102,9 @@ void runCase(int chapters, int threads, int port)
                 "largest 10 ms timer gap %4lld ms  passes %d\n",
                 chapters, threads, ok ? "finished" : "NOT finished", done.value(0).value(0).toInt(), seconds, ideal,
                 seconds / ideal, static_cast<long long>(largestGap), scheduler.passes());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("    peak memory so far (max RSS) %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
 }
 
@@ -128,8 +131,5 @@ int main(int argc, char **argv)
 
     server.stop();
     serving.join();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory (max RSS) %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRunnable>
 #include <QSet>
 #include <QTimer>
 #include <cstdio>
@@ -283,30 +284,49 @@ void CaptureScheduler::dispatch()
         captureOverAction();
 }
 
-void CaptureScheduler::startWorker(qint64 chapterId)
-{
-    const RunChapter &row = m_rows[rowOf(chapterId)];
-    const CaptureRuleList rules = m_rules.forChapter(row.filename);
-    const QString url = row.url;
-    const std::shared_ptr<Results> results = m_results;
-    const auto capture = m_engine.capture;
-    ++m_running;
-    m_pool.start([this, results, capture, rules, url, chapterId] {
+// A worker: captures one chapter with its own rule list and reports the chapter's id.
+class taskThread final : public QRunnable {
+public:
+    taskThread(CaptureScheduler *parent, qint64 chapterId, QString url, CaptureRuleList rules)
+        : chapterId(chapterId), url(std::move(url)), rules(std::move(rules)), parent(parent),
+          m_results(parent->m_results), m_capture(parent->m_engine.capture)
+    {
+    }
+
+    void run() override
+    {
         bool ok = false;
         try {
-            ok = capture(url, rules);
+            ok = m_capture(url, rules);
         } catch (const std::exception &e) {
             consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, QString::fromUtf8(e.what())));
         } catch (...) {
             consoleLine(QStringLiteral("capture of %1 failed").arg(url));
         }
         {
-            QMutexLocker locker(&results->lock);
-            (ok ? results->captured : results->errors).append(chapterId);
+            QMutexLocker locker(&m_results->lock);
+            (ok ? m_results->captured : m_results->errors).append(chapterId);
         }
-        // The destructor waits for every worker, so this object is alive here.
-        QMetaObject::invokeMethod(this, [this] { onWorkerDone(); }, Qt::QueuedConnection);
-    });
+        // The scheduler's destructor waits for every worker, so `parent` is alive here.
+        CaptureScheduler *scheduler = parent;
+        QMetaObject::invokeMethod(scheduler, [scheduler] { scheduler->onWorkerDone(); }, Qt::QueuedConnection);
+    }
+
+    const qint64 chapterId;
+    const QString url;
+    const CaptureRuleList rules;
+    CaptureScheduler *const parent;
+
+private:
+    const std::shared_ptr<CaptureScheduler::Results> m_results;
+    const std::function<bool(const QString &, const CaptureRuleList &)> m_capture;
+};
+
+void CaptureScheduler::startWorker(qint64 chapterId)
+{
+    const RunChapter &row = m_rows[rowOf(chapterId)];
+    ++m_running;
+    m_pool.start(new taskThread(this, chapterId, row.url, m_rules.forChapter(row.filename)));
 }
 
 void CaptureScheduler::onWorkerDone()
@@ -319,7 +339,7 @@ void CaptureScheduler::onWorkerDone()
     dispatch();
 }
 
-qint64 CaptureScheduler::recordCaptured(qint64 chapterId)
+qint64 CaptureScheduler::updateCaptureFileSize(qint64 chapterId)
 {
     const int r = rowOf(chapterId);
     if (r < 0)
@@ -340,11 +360,11 @@ qint64 CaptureScheduler::recordCaptured(qint64 chapterId)
 void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)
 {
     if (m_isClose) {
-        emit chapterReported(chapterId, recordCaptured(chapterId), false);
+        emit chapterReported(chapterId, updateCaptureFileSize(chapterId), false);
         return;
     }
     setProgressValue(text);
-    emit chapterReported(chapterId, recordCaptured(chapterId), true);
+    emit chapterReported(chapterId, updateCaptureFileSize(chapterId), true);
 }
 
 void CaptureScheduler::flushMarks()
@@ -366,14 +386,18 @@ void CaptureScheduler::flushMarks()
 
 // ---------------------------------------------------------------- smart mode
 
-void CaptureScheduler::analysisCaptureCase()
+bool CaptureScheduler::isAnalysisNow() const
 {
     if (m_startMode == StartMulti || m_isAnalysised || !m_isGO)
-        return;
+        return false;
     const int left = int(m_items.size());
-    const bool point = (left <= INT_INTELLIGENCE_CHAPTER_COUNT && m_index > INT_INTELLIGENCE_CHAPTER_MIN) ||
-                       m_index > INT_INTELLIGENCE_CHAPTER_MAX;
-    if (!point)
+    return (left <= INT_INTELLIGENCE_CHAPTER_COUNT && m_index > INT_INTELLIGENCE_CHAPTER_MIN) ||
+           m_index > INT_INTELLIGENCE_CHAPTER_MAX;
+}
+
+void CaptureScheduler::analysisCaptureCase()
+{
+    if (!isAnalysisNow())
         return;
     m_isAnalysised = true;
     int failed = 0;
@@ -416,7 +440,7 @@ void CaptureScheduler::captureOverAction()
     m_passActive = false;
     m_passEnding = true;
     for (const qint64 id : takeCaptured())
-        emit chapterReported(id, recordCaptured(id), false);
+        emit chapterReported(id, updateCaptureFileSize(id), false);
     QList<qint64> failed;
     {
         QMutexLocker locker(&m_results->lock);

@@ -20,6 +20,8 @@
 
 namespace tess {
 
+class taskThread;
+
 // How a run window starts.
 enum StartMode { StartManual = 0, StartSmart = 1, StartMulti = 2, StartSingle = 3 };
 
@@ -156,6 +158,7 @@ signals:
     void finished(bool ok);
 
 private:
+    friend class taskThread;
     struct Results {
         QMutex lock;
         QList<qint64> captured;
@@ -173,7 +176,8 @@ private:
     void startWorker(qint64 chapterId);
     void onWorkerDone();
     void reportCaptured(qint64 chapterId, const QString &text);
-    qint64 recordCaptured(qint64 chapterId);
+    qint64 updateCaptureFileSize(qint64 chapterId);
+    bool isAnalysisNow() const;
     void analysisCaptureCase();
     void switchToSingle();
     void maybeStartSwitch();

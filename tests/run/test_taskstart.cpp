@@ -139,6 +139,14 @@ TEST_F(TaskStartTest, DoubleClickActsByColumn)
         w->onImplementCommand(first, column);
         EXPECT_EQ(desk.paths, QList<QString>{QDir(save).filePath(first->text(3))}) << column;
     }
+    // The menu's first entries act on the focused row.
+    desk.urls.clear();
+    desk.clipboard.clear();
+    w->ctrl_treeChapters->setCurrentItem(second);
+    w->m_menuActions[0]->trigger();
+    w->m_menuActions[1]->trigger();
+    EXPECT_EQ(desk.urls, QList<QString>{QStringLiteral("http://127.0.0.1:1/c2.html")});
+    EXPECT_EQ(desk.clipboard, QList<QString>{QStringLiteral("http://127.0.0.1:1/c2.html")});
     desk.paths.clear();
     w->onImplementCommand(second, 3);
     EXPECT_TRUE(desk.paths.isEmpty());
