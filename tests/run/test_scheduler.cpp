@@ -110,12 +110,44 @@ TEST_F(SchedulerTest, SmartModeSwitchesToOneAtATimeAfterTheDelayWithoutARetrySte
     EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
 }
 
+struct AnalysisCase {
+    const char *name;
+    int chapters;
+    int firstIndex; // the analysis point is the first group that takes the queue past this
+};
+
+class AnalysisPointTest : public SchedulerTest, public ::testing::WithParamInterface<AnalysisCase> {};
+
+TEST_P(AnalysisPointTest, SwitchHappensAtTheFirstGroupPastThePoint)
+{
+    const StoredTask task = storeTask(GetParam().chapters, save);
+    site.decide = [](const QString &, bool others) { return !others; };
+    site.workMs = 2;
+    CaptureScheduler &s = open(task, StartSmart, 5, 1);
+    int takenBySwitch = -1;
+    QObject::connect(&s, &CaptureScheduler::passStarted, [&](bool multi) {
+        if (!multi)
+            takenBySwitch = int(site.calls().size());
+    });
+    s.begin();
+    ASSERT_TRUE(done->wait(20000));
+    // Every failure so far stops multi-thread capture at the first group past the point;
+    // one group takes at most `thread` chapters.
+    EXPECT_GT(takenBySwitch, GetParam().firstIndex);
+    EXPECT_LE(takenBySwitch, GetParam().firstIndex + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, AnalysisPointTest,
+                         ::testing::Values(AnalysisCase{"Forty", 40, 15}, AnalysisCase{"TwoHundred", 200, 30}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(SchedulerTest, ManualWindowAsksBeforeSwitchingAndGoesOnWithNo)
 {
     const StoredTask task = storeTask(40, save);
-    // The first twelve chapters fail: by the analysis point at least eleven have ended.
+    // The first fourteen chapters fail: of the eleven or more that have ended by the analysis
+    // point (index 16, at most five running), at least nine failed.
     site.decide = [](const QString &url, bool) {
-        return url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() > 12;
+        return url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() > 14;
     };
     CaptureScheduler &s = open(task, StartManual, 5);
     int asked = 0;
@@ -133,14 +165,14 @@ TEST_F(SchedulerTest, ManualWindowAsksBeforeSwitchingAndGoesOnWithNo)
 TEST_F(SchedulerTest, ManualWindowSwitchesAtOnceAfterThePassEndOnYes)
 {
     const StoredTask task = storeTask(40, save);
-    // The first twelve chapters fail the first time they are tried.
+    // The first fourteen chapters fail the first time they are tried.
     QMutex lock;
     QSet<QString> tried;
     site.decide = [&](const QString &url, bool) {
         QMutexLocker l(&lock);
         const bool first = !tried.contains(url);
         tried.insert(url);
-        return !(first && url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() <= 12);
+        return !(first && url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() <= 14);
     };
     CaptureScheduler &s = open(task, StartManual, 5);
     int asked = 0;
