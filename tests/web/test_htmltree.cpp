@@ -3,7 +3,10 @@
 #include "web/tags.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 using namespace tess;
 
@@ -161,6 +164,42 @@ TEST(HtmlTree, ManyAttributesOnOneTagAreCut)
     EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")), QStringLiteral("a>b")); // a quoted ">" stays inside
     EXPECT_EQ(divs[0]->textContent(), QStringLiteral("text"));
     EXPECT_EQ(selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("after"), 0).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Capture workers parse, select and take plain text on several threads at once.
+TEST(HtmlTree, WorksOnManyThreadsAtOnce)
+{
+    QString page = QStringLiteral("<html><body><div id=list><dl>");
+    for (int i = 0; i < 300; ++i)
+        page += QStringLiteral("<dd class=\"c x\"><a href=\"/%1.html\" rel=\"next\">第%1章</a></dd>").arg(i);
+    page += QStringLiteral("</dl></div><div id=content>正文<br>第二行<p>三</p></div></body></html>");
+    auto work = [&page] {
+        const TagSelection links = getTagsFromHTML(page, 2, {}, QStringLiteral("class"), QStringLiteral("c"));
+        QString all;
+        for (const HtmlNode *n : links.nodes)
+            all += getDownSubtagContent(n) + n->textContent();
+        const TagSelection text = getTagsFromHTML(page, 3, QStringLiteral("div"), QStringLiteral("id"),
+                                                  QStringLiteral("cont"), 1);
+        for (const HtmlNode *n : text.nodes)
+            all += deleteHtmlTag(n->html());
+        return all;
+    };
+    const QString expected = work();
+    ASSERT_TRUE(expected.endsWith(QStringLiteral("第299章正文\n第二行三\n\n"))); // breaks at end tags only
+    std::atomic<int> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                same += work() == expected ? 1 : 0;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(same.load(), 160);
 }
 
 } // namespace
