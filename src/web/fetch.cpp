@@ -10,8 +10,9 @@
 
 namespace tess {
 
-const char *const STR_USER_AGENT = "Mozilla/5.0(Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                   "Chrome/64.0.3282.186 Safari/537.36";
+const char *const STR_USER_AGENT =
+    "Mozilla/5.0(Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/64.0.3282.186 Safari/537.36";
 
 namespace {
 
@@ -65,7 +66,8 @@ QByteArray addressBytes(const QString &url)
     const qsizetype scheme = raw.indexOf("://");
     if (scheme >= 0) {
         pathStart = scheme + 3;
-        while (pathStart < raw.size() && raw[pathStart] != '/' && raw[pathStart] != '?' && raw[pathStart] != '#')
+        while (pathStart < raw.size() && raw[pathStart] != '/' && raw[pathStart] != '?' &&
+               raw[pathStart] != '#')
             ++pathStart;
     }
     QByteArray out = raw.left(pathStart);
@@ -162,7 +164,11 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
         QString error;
         if (OptionalResponse res = attempt(address, seconds, error))
             return res;
-        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4").arg(url).arg(i).arg(attempts).arg(error));
+        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4")
+                        .arg(url)
+                        .arg(i)
+                        .arg(attempts)
+                        .arg(error));
     }
     return std::nullopt;
 }

@@ -2,8 +2,8 @@
 #include "web/htmltree.h"
 #include "web/tags.h"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -64,24 +64,29 @@ TEST(HtmlTree, KeepsNamesAttributesTextAndParents)
 
     // Written back, the markup gives the same text and the same breaks.
     EXPECT_EQ(deleteHtmlTag(div->html()), div->textContent() + u'\n');
-    EXPECT_EQ(div->html(), QStringLiteral("<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
+    EXPECT_EQ(div->html(),
+              QStringLiteral(
+                  "<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
 }
 
 TEST(HtmlTree, WritesMarkupBackForPlainText)
 {
-    const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(
-        "<div id=content>第一段<br>第二段 &amp; &lt;p&gt;<p>三</p><script>if (a<b) x();</script><img src=x.png></div>"));
+    const HtmlDocumentPtr doc =
+        parseHtml(QString::fromUtf8("<div id=content>第一段<br>第二段 &amp; &lt;p&gt;<p>三</p><script>if "
+                                    "(a<b) x();</script><img src=x.png></div>"));
     const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
     ASSERT_EQ(divs.size(), 1);
-    EXPECT_EQ(divs[0]->html(), QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
-                                                 "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
+    EXPECT_EQ(divs[0]->html(),
+              QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
+                                "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
     EXPECT_EQ(deleteHtmlTag(divs[0]->html()), QString::fromUtf8("第一段\n第二段 & <p>三\n\n"));
 }
 
 TEST(HtmlTree, MalformedInputNeverFails)
 {
-    for (const char *html : {"", "<", "</", "<<>>", "<a href=\"x", "<!--", "<![CDATA[x", "</div></div>", "\xff\xfe",
-                             "<table><td>x</table><p>y", "<svg><g/><path d='M0'/></svg>", "<script>", "<plaintext><b>"}) {
+    for (const char *html :
+         {"", "<", "</", "<<>>", "<a href=\"x", "<!--", "<![CDATA[x", "</div></div>", "\xff\xfe",
+          "<table><td>x</table><p>y", "<svg><g/><path d='M0'/></svg>", "<script>", "<plaintext><b>"}) {
         const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(html));
         ASSERT_TRUE(doc->root());
         for (const HtmlNode *n : doc->nodes())
@@ -98,15 +103,9 @@ TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
         const char *open;
         const char *close;
     } cases[] = {
-        {"<span>", "</span>"},
-        {"<div>", ""},
-        {"<b>", ""},
-        {"<font color=red>", ""},
-        {"<table><tr><td>", ""},
-        {"<x-tag>", ""},
-        {"<div/>", ""},
-        {"<ul><li>", ""},
-        {"<svg><g>", ""},
+        {"<span>", "</span>"},    {"<div>", ""},           {"<b>", ""},
+        {"<font color=red>", ""}, {"<table><tr><td>", ""}, {"<x-tag>", ""},
+        {"<div/>", ""},           {"<ul><li>", ""},        {"<svg><g>", ""},
     };
     for (const auto &c : cases) {
         QString html;
@@ -143,7 +142,8 @@ TEST(HtmlTree, OrdinaryUnclosedTagsAreNotFlattened)
     ASSERT_EQ(dds.size(), 3000);
     EXPECT_EQ(getDownSubtagContent(dds.last()), QStringLiteral("/2999.html"));
     EXPECT_EQ(dds.first()->parent, dds.last()->parent);
-    const QList<const HtmlNode *> items = selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("item"), 0);
+    const QList<const HtmlNode *> items =
+        selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("item"), 0);
     ASSERT_EQ(items.size(), 3000);
     EXPECT_EQ(items.last()->textContent(), QStringLiteral("2999"));
 }
@@ -161,7 +161,8 @@ TEST(HtmlTree, ManyAttributesOnOneTagAreCut)
     const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
     ASSERT_EQ(divs.size(), 1);
     EXPECT_EQ(divs[0]->attributes.size(), 256u);
-    EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")), QStringLiteral("a>b")); // a quoted ">" stays inside
+    EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")),
+              QStringLiteral("a>b")); // a quoted ">" stays inside
     EXPECT_EQ(divs[0]->textContent(), QStringLiteral("text"));
     EXPECT_EQ(selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("after"), 0).size(), 1);
 }
@@ -182,8 +183,8 @@ TEST(HtmlTree, WorksOnManyThreadsAtOnce)
         QString all;
         for (const HtmlNode *n : links.nodes)
             all += getDownSubtagContent(n) + n->textContent();
-        const TagSelection text = getTagsFromHTML(page, 3, QStringLiteral("div"), QStringLiteral("id"),
-                                                  QStringLiteral("cont"), 1);
+        const TagSelection text =
+            getTagsFromHTML(page, 3, QStringLiteral("div"), QStringLiteral("id"), QStringLiteral("cont"), 1);
         for (const HtmlNode *n : text.nodes)
             all += deleteHtmlTag(n->html());
         return all;
