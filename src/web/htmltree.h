@@ -35,7 +35,8 @@ struct HtmlNode {
     // All text below this node in document order (iterative). Comments and the code inside
     // script, style and template elements are not text.
     QString textContent() const;
-    // The node written back as HTML markup (text escaped, void elements without end tag).
+    // The node written back as HTML markup (text escaped, void elements without end tag), as
+    // deleteHtmlTag wants it for the plain text of a selected node.
     QString html() const;
 };
 

@@ -94,6 +94,36 @@ TEST(HtmlTree, MalformedInputNeverFails)
     }
 }
 
+// Random markup from pieces that stress the tokenizer and the nesting bound: every parse ends
+// with a consistent tree.
+TEST(HtmlTree, RandomMarkupGivesConsistentTrees)
+{
+    const char *const pieces[] = {"<div>", "</div>", "<span class='a b'>", "</span>", "<p>", "</p>", "<table>",
+                                  "<tr>", "<td>", "</table>", "<b>", "</b>", "<a href=\"x\">", "</a>", "<!--",
+                                  "-->", "<script>", "</script>", "<svg>", "<g/>", "</svg>", "<br/>", "\"", "'",
+                                  "=", ">", "<", "</", "&amp;", "&#x4e2d;", "文字", " ", "\n", "<title>",
+                                  "<template>", "</template>", "<select><option>", "<plaintext>", "<textarea>"};
+    const int count = int(std::size(pieces));
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 400; ++round) {
+        QString html;
+        const int length = int(next() % 400);
+        for (int i = 0; i < length; ++i)
+            html += QString::fromUtf8(pieces[(next() >> 8) % unsigned(count)]);
+        const HtmlDocumentPtr doc = parseHtml(html);
+        size_t childLinks = 0;
+        for (const HtmlNode *n : doc->nodes()) {
+            ASSERT_TRUE(n == doc->root() || n->parent) << html.toStdString();
+            for (const HtmlNode *c : n->children)
+                ASSERT_EQ(c->parent, n);
+            childLinks += n->children.size();
+        }
+        ASSERT_EQ(childLinks + 1, doc->nodes().size()) << html.toStdString();
+        deleteHtmlTag(html);
+    }
+}
+
 // 100,000 levels must neither crash nor take long: the nesting kept is bounded and every text
 // survives.
 TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
