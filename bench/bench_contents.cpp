@@ -12,8 +12,8 @@
 #include <QElapsedTimer>
 #include <QStringEncoder>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -37,30 +37,36 @@ QString contentsPage(int chapters)
     const QStringList words = {QStringLiteral("风起"), QStringLiteral("云涌"), QStringLiteral("少年"),
                                QStringLiteral("归来"), QStringLiteral("山河"), QStringLiteral("夜雨"),
                                QStringLiteral("长歌"), QStringLiteral("故人")};
-    QString html = QStringLiteral(
-        "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html\">"
-        "<title>山河长歌最新章节列表</title><link rel=\"stylesheet\" href=\"/css/style.css\"></head>\n<body>\n"
-        "<div class=\"header\"><div class=\"nav\"><ul><li><a href=\"/\">首页</a></li><li><a href=\"/sort/\">分类</a>"
-        "</li></ul></div></div>\n<div id=\"maininfo\"><div id=\"info\"><h1>山河长歌</h1>"
-        "<p>作者：无名氏</p></div></div>\n<div class=\"box_con\"><div id=\"list\"><dl>\n<dt>《山河长歌》正文</dt>\n");
+    QString html =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html\">"
+                       "<title>山河长歌最新章节列表</title><link rel=\"stylesheet\" "
+                       "href=\"/css/style.css\"></head>\n<body>\n"
+                       "<div class=\"header\"><div class=\"nav\"><ul><li><a href=\"/\">首页</a></li><li><a "
+                       "href=\"/sort/\">分类</a>"
+                       "</li></ul></div></div>\n<div id=\"maininfo\"><div id=\"info\"><h1>山河长歌</h1>"
+                       "<p>作者：无名氏</p></div></div>\n<div class=\"box_con\"><div "
+                       "id=\"list\"><dl>\n<dt>《山河长歌》正文</dt>\n");
     for (int i = 1; i <= chapters; ++i) {
-        const QString title = QStringLiteral("第%1章 %2%3%4")
-                                  .arg(chineseNumber(i), words[i % 8], words[(i * 3) % 8], words[(i * 5) % 8]);
+        const QString title =
+            QStringLiteral("第%1章 %2%3%4")
+                .arg(chineseNumber(i), words[i % 8], words[(i * 3) % 8], words[(i * 5) % 8]);
         html += QStringLiteral("<dd class=\"chapter\"><a href=\"/book/52013/%1.html\" title=\"%2\" "
                                "target=\"_blank\">%2</a></dd>\n")
                     .arg(7000000 + i)
                     .arg(title);
     }
-    html += QStringLiteral("</dl></div></div>\n<div class=\"footer\"><p>本站所有小说均来自网友上传。</p></div>\n"
-                           "</body></html>\n");
+    html +=
+        QStringLiteral("</dl></div></div>\n<div class=\"footer\"><p>本站所有小说均来自网友上传。</p></div>\n"
+                       "</body></html>\n");
     return html;
 }
 
 QString chapterPage(qsizetype bytes)
 {
     QString html = QStringLiteral("<html><head><title>第一章</title></head><body><div id=\"content\">");
-    const QString line = QString::fromUtf8("　　清晨的雾气还没有散去，村口的老槐树下已经聚了不少人。少年背着竹篓，"
-                                           "沿着小路往山上走。<br />\n<br />\n");
+    const QString line =
+        QString::fromUtf8("　　清晨的雾气还没有散去，村口的老槐树下已经聚了不少人。少年背着竹篓，"
+                          "沿着小路往山上走。<br />\n<br />\n");
     while (html.size() * 17 / 10 < bytes) // about 1.7 GBK bytes per character of this text
         html += line;
     html += QStringLiteral("</div></body></html>");
@@ -101,7 +107,8 @@ int main(int argc, char **argv)
 
     volatile qsizetype sink = 0;
     const double gumboParse = bestMs(rounds, [&] {
-        GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
+        GumboOutput *out =
+            gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
         sink = qsizetype(out->root->v.element.children.length);
         gumbo_destroy_output(&kGumboDefaultOptions, out);
     });
@@ -111,7 +118,8 @@ int main(int argc, char **argv)
     HtmlDocumentPtr doc;
     const double parse = bestMs(rounds, [&] { doc = parseHtml(text); });
     QList<const HtmlNode *> nodes;
-    const double select = bestMs(rounds, [&] { nodes = selectTags(*doc, 0, QStringLiteral("dd"), {}, {}, 0); });
+    const double select =
+        bestMs(rounds, [&] { nodes = selectTags(*doc, 0, QStringLiteral("dd"), {}, {}, 0); });
     QStringList links, names;
     const QString base = QStringLiteral("https://www.example.com/book/52013/");
     const double linkSearch = bestMs(rounds, [&] {
@@ -158,7 +166,8 @@ int main(int argc, char **argv)
     HttpResponse chapter;
     chapter.status = 200;
     chapter.body = toGbk.encode(chapterPage(1 << 20));
-    const double chapterDecode = bestMs(rounds, [&] { sink = getHtmlContent(chapter, 1, QStringLiteral("GBK")).size(); });
+    const double chapterDecode =
+        bestMs(rounds, [&] { sink = getHtmlContent(chapter, 1, QStringLiteral("GBK")).size(); });
     std::printf("chapter page: %.0f KB in GBK\n", chapter.body.size() / 1024.0);
     report("getHtmlContent (GBK, squeeze) on 1 MB", chapterDecode, chapter.body.size());
     const double chapterText = bestMs(5, [&] {

@@ -16,9 +16,9 @@
 
 namespace tess {
 
-const QStringList STRS_HTML_TAGS_ENTER = {QStringLiteral("/h\\d"), QStringLiteral("/p"),  QStringLiteral("/?br"),
-                                          QStringLiteral("/tr"),   QStringLiteral("/li"), QStringLiteral("/ul"),
-                                          QStringLiteral("/div"),  QStringLiteral("/span")};
+const QStringList STRS_HTML_TAGS_ENTER = {
+    QStringLiteral("/h\\d"), QStringLiteral("/p"),  QStringLiteral("/?br"), QStringLiteral("/tr"),
+    QStringLiteral("/li"),   QStringLiteral("/ul"), QStringLiteral("/div"), QStringLiteral("/span")};
 
 namespace {
 
@@ -272,7 +272,8 @@ bool saveTextFile(const QString &file, const QString &text, const QString &code)
                 continue;
             }
             if (U_FAILURE(err)) {
-                consoleLine(QStringLiteral("cannot write %1: a character cannot be written in %2").arg(file, code));
+                consoleLine(
+                    QStringLiteral("cannot write %1: a character cannot be written in %2").arg(file, code));
                 return false;
             }
             bytes.resize(length);

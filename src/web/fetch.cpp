@@ -10,8 +10,9 @@
 
 namespace tess {
 
-const char *const STR_USER_AGENT = "Mozilla/5.0(Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                   "Chrome/64.0.3282.186 Safari/537.36";
+const char *const STR_USER_AGENT =
+    "Mozilla/5.0(Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/64.0.3282.186 Safari/537.36";
 
 namespace {
 
@@ -55,22 +56,31 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     return length;
 }
 
-// curl wants an address of ASCII characters; links on Chinese sites often hold raw non-ASCII
-// text or blanks. Those bytes are percent-encoded, everything else goes as written.
+// curl wants the path and query of an address in ASCII; links on Chinese sites often hold raw
+// non-ASCII text or blanks there. Those bytes are percent-encoded, everything else goes as
+// written. The host stays as it is: curl turns an international name into its ASCII form.
 QByteArray addressBytes(const QString &url)
 {
     const QByteArray raw = url.trimmed().toUtf8();
-    QByteArray out;
+    qsizetype pathStart = 0;
+    const qsizetype scheme = raw.indexOf("://");
+    if (scheme >= 0) {
+        pathStart = scheme + 3;
+        while (pathStart < raw.size() && raw[pathStart] != '/' && raw[pathStart] != '?' &&
+               raw[pathStart] != '#')
+            ++pathStart;
+    }
+    QByteArray out = raw.left(pathStart);
     out.reserve(raw.size());
     static const char hex[] = "0123456789ABCDEF";
-    for (const char c : raw) {
-        const auto b = static_cast<unsigned char>(c);
+    for (qsizetype i = pathStart; i < raw.size(); ++i) {
+        const auto b = static_cast<unsigned char>(raw[i]);
         if (b <= 0x20 || b >= 0x7F) {
             out.append('%');
             out.append(hex[b >> 4]);
             out.append(hex[b & 0xF]);
         } else {
-            out.append(c);
+            out.append(char(b));
         }
     }
     return out;
@@ -154,7 +164,11 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
         QString error;
         if (OptionalResponse res = attempt(address, seconds, error))
             return res;
-        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4").arg(url).arg(i).arg(attempts).arg(error));
+        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4")
+                        .arg(url)
+                        .arg(i)
+                        .arg(attempts)
+                        .arg(error));
     }
     return std::nullopt;
 }

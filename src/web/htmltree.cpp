@@ -5,13 +5,12 @@
 
 #include <gumbo.h>
 
-#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,19 +47,21 @@ bool isCodeElement(const HtmlNode *n)
 bool isVoidElement(const QString &name)
 {
     static const QStringList names = {
-        QStringLiteral("area"),  QStringLiteral("base"),   QStringLiteral("basefont"), QStringLiteral("bgsound"),
-        QStringLiteral("br"),    QStringLiteral("col"),    QStringLiteral("embed"),    QStringLiteral("frame"),
-        QStringLiteral("hr"),    QStringLiteral("image"),  QStringLiteral("img"),      QStringLiteral("input"),
-        QStringLiteral("keygen"), QStringLiteral("link"),  QStringLiteral("meta"),     QStringLiteral("param"),
-        QStringLiteral("source"), QStringLiteral("track"), QStringLiteral("wbr")};
+        QStringLiteral("area"),    QStringLiteral("base"),   QStringLiteral("basefont"),
+        QStringLiteral("bgsound"), QStringLiteral("br"),     QStringLiteral("col"),
+        QStringLiteral("embed"),   QStringLiteral("frame"),  QStringLiteral("hr"),
+        QStringLiteral("image"),   QStringLiteral("img"),    QStringLiteral("input"),
+        QStringLiteral("keygen"),  QStringLiteral("link"),   QStringLiteral("meta"),
+        QStringLiteral("param"),   QStringLiteral("source"), QStringLiteral("track"),
+        QStringLiteral("wbr")};
     return names.contains(name);
 }
 
 bool isRawTextElement(const QString &name)
 {
-    static const QStringList names = {QStringLiteral("script"),  QStringLiteral("style"),
-                                      QStringLiteral("xmp"),     QStringLiteral("iframe"),
-                                      QStringLiteral("noembed"), QStringLiteral("noframes"),
+    static const QStringList names = {QStringLiteral("script"),   QStringLiteral("style"),
+                                      QStringLiteral("xmp"),      QStringLiteral("iframe"),
+                                      QStringLiteral("noembed"),  QStringLiteral("noframes"),
                                       QStringLiteral("plaintext")};
     return names.contains(name);
 }
@@ -69,8 +70,12 @@ void appendEscaped(QString &out, const QString &text, bool attribute)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case 0xA0: out += QLatin1String("&nbsp;"); break;
+        case u'&':
+            out += QLatin1String("&amp;");
+            break;
+        case 0xA0:
+            out += QLatin1String("&nbsp;");
+            break;
         case u'<':
             if (attribute)
                 out += c;
@@ -89,7 +94,8 @@ void appendEscaped(QString &out, const QString &text, bool attribute)
             else
                 out += c;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
 }
@@ -167,20 +173,29 @@ HtmlNode *HtmlDocument::newNode()
 
 namespace {
 
-inline bool isHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+inline bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 // Elements that never nest in themselves when left open (the parser closes them, or they hold
 // nothing): they need no count.
 bool closesItself(std::string_view name)
 {
     static constexpr std::string_view names[] = {
-        "a",     "area",   "base",     "basefont", "bgsound", "body",   "br",    "caption", "col",   "colgroup",
-        "dd",    "dt",     "embed",    "frame",    "head",    "hr",     "html",  "image",   "img",   "input",
-        "keygen", "li",    "link",     "meta",     "menuitem", "optgroup", "option", "p",   "param", "rb",
-        "rp",    "rt",     "rtc",      "source",   "tbody",   "td",     "tfoot", "th",      "thead", "tr",
-        "track", "wbr"};
+        "a",        "area",  "base",   "basefont", "bgsound", "body", "br",       "caption",  "col",
+        "colgroup", "dd",    "dt",     "embed",    "frame",   "head", "hr",       "html",     "image",
+        "img",      "input", "keygen", "li",       "link",    "meta", "menuitem", "optgroup", "option",
+        "p",        "param", "rb",     "rp",       "rt",      "rtc",  "source",   "tbody",    "td",
+        "tfoot",    "th",    "thead",  "tr",       "track",   "wbr"};
     for (std::string_view n : names) {
         if (n == name)
             return true;
@@ -224,10 +239,10 @@ size_t findEndTag(const char *s, size_t n, size_t from, std::string_view name)
 constexpr int INT_MAX_TAG_ATTRIBUTES = 256;
 
 struct TagScan {
-    size_t end = 0;                       // after the ">" (n when the text ends first)
-    size_t close = 0;                     // the ">" (n when absent)
+    size_t end = 0;                         // after the ">" (n when the text ends first)
+    size_t close = 0;                       // the ">" (n when absent)
     size_t excess = std::string_view::npos; // where the attributes beyond the limit begin
-    bool selfClosing = false;             // ended with "/>"
+    bool selfClosing = false;               // ended with "/>"
 };
 
 // Skips the attributes of a tag from `j` (just after its name).
@@ -447,7 +462,10 @@ private:
     size_t m_next = size_t(16) << 10;
 };
 
-void *arenaAlloc(void *user, size_t size) { return static_cast<Arena *>(user)->allocate(size); }
+void *arenaAlloc(void *user, size_t size)
+{
+    return static_cast<Arena *>(user)->allocate(size);
+}
 void arenaFree(void *, void *) {}
 
 // A name shared by every parse without reference counting: its characters are static.
@@ -460,7 +478,8 @@ QString staticName(const char *latin1)
     for (const char *c = latin1; *c; ++c)
         s += char16_t(static_cast<unsigned char>(*c));
     storage.push_back(std::move(s));
-    return QString::fromRawData(reinterpret_cast<const QChar *>(storage.back().data()), qsizetype(storage.back().size()));
+    return QString::fromRawData(reinterpret_cast<const QChar *>(storage.back().data()),
+                                qsizetype(storage.back().size()));
 }
 
 // Attribute names that pages use all the time.
@@ -468,9 +487,10 @@ QString attributeName(const char *name)
 {
     static const auto common = [] {
         std::vector<std::pair<std::string_view, QString>> list;
-        for (const char *n : {"href", "class", "id", "title", "src", "style", "name", "type", "rel", "alt", "target",
-                              "content", "value", "width", "height", "lang", "charset", "http-equiv", "onclick",
-                              "align", "border", "data-id", "property", "async", "action", "method"})
+        for (const char *n : {"href",    "class",    "id",      "title",      "src",     "style", "name",
+                              "type",    "rel",      "alt",     "target",     "content", "value", "width",
+                              "height",  "lang",     "charset", "http-equiv", "onclick", "align", "border",
+                              "data-id", "property", "async",   "action",     "method"})
             list.emplace_back(n, staticName(n));
         return list;
     }();
@@ -510,7 +530,8 @@ bool isWordListAttribute(const QString &element, const QString &attribute)
         attribute == QLatin1String("dropzone"))
         return true;
     if (attribute == QLatin1String("rel") || attribute == QLatin1String("rev"))
-        return element == QLatin1String("a") || element == QLatin1String("link") || element == QLatin1String("area");
+        return element == QLatin1String("a") || element == QLatin1String("link") ||
+               element == QLatin1String("area");
     if (attribute == QLatin1String("headers"))
         return element == QLatin1String("td") || element == QLatin1String("th");
     if (attribute == QLatin1String("accept-charset"))
@@ -547,10 +568,13 @@ QStringList splitWords(const QString &value)
 const GumboVector *childrenOf(const GumboNode *g)
 {
     switch (g->type) {
-    case GUMBO_NODE_DOCUMENT: return &g->v.document.children;
+    case GUMBO_NODE_DOCUMENT:
+        return &g->v.document.children;
     case GUMBO_NODE_ELEMENT:
-    case GUMBO_NODE_TEMPLATE: return &g->v.element.children;
-    default: return nullptr;
+    case GUMBO_NODE_TEMPLATE:
+        return &g->v.element.children;
+    default:
+        return nullptr;
     }
 }
 
@@ -644,7 +668,10 @@ HtmlDocumentPtr parse(const QString &html, GumboTag context)
 
 } // namespace
 
-HtmlDocumentPtr parseHtml(const QString &html) { return parse(html, GUMBO_TAG_LAST); }
+HtmlDocumentPtr parseHtml(const QString &html)
+{
+    return parse(html, GUMBO_TAG_LAST);
+}
 
 HtmlDocumentPtr parseHtmlFragment(const QString &html, FragmentContext context)
 {

@@ -10,20 +10,20 @@
 namespace tess {
 
 struct HtmlAttribute {
-    QString name;        // lower case
-    QString value;       // as written (a multi-valued attribute: its words joined by one blank)
-    QStringList words;   // the words of class, rel and the other list attributes; empty otherwise
+    QString name;      // lower case
+    QString value;     // as written (a multi-valued attribute: its words joined by one blank)
+    QStringList words; // the words of class, rel and the other list attributes; empty otherwise
     bool multiValued = false;
 };
 
 struct HtmlNode {
     enum class Kind { Document, Element, Text };
     Kind kind = Kind::Element;
-    QString name;                       // elements: lower-case tag name
+    QString name;                          // elements: lower-case tag name
     std::vector<HtmlAttribute> attributes; // elements: in written order
-    QString text;                       // text nodes (comments included)
-    bool comment = false;               // a text node that was a comment
-    bool implied = false;               // an element the parser added (not written in the text)
+    QString text;                          // text nodes (comments included)
+    bool comment = false;                  // a text node that was a comment
+    bool implied = false;                  // an element the parser added (not written in the text)
     HtmlNode *parent = nullptr;
     std::vector<HtmlNode *> children;
 
@@ -35,7 +35,8 @@ struct HtmlNode {
     // All text below this node in document order (iterative). Comments and the code inside
     // script, style and template elements are not text.
     QString textContent() const;
-    // The node written back as HTML markup (text escaped, void elements without end tag).
+    // The node written back as HTML markup (text escaped, void elements without end tag), as
+    // deleteHtmlTag wants it for the plain text of a selected node.
     QString html() const;
 };
 

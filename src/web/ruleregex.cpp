@@ -2,7 +2,8 @@
 
 namespace tess {
 
-QRegularExpression ruleRegex(const QString &pattern, QRegularExpression::PatternOptions options, int matchLimit)
+QRegularExpression ruleRegex(const QString &pattern, QRegularExpression::PatternOptions options,
+                             int matchLimit)
 {
     // The limit must stand first; PCRE2 lets a pattern lower the library's limit, never raise it.
     return QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)").arg(matchLimit) + pattern,

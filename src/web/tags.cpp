@@ -34,9 +34,13 @@ public:
         if (m_errors >= INT_REGEX_ERRORS_PER_SELECTION)
             return false;
         switch (regexFind(m_re, text)) {
-        case RegexFind::Match: return true;
-        case RegexFind::NoMatch: return false;
-        case RegexFind::Error: ++m_errors; return false;
+        case RegexFind::Match:
+            return true;
+        case RegexFind::NoMatch:
+            return false;
+        case RegexFind::Error:
+            ++m_errors;
+            return false;
         }
         return false;
     }
@@ -68,8 +72,8 @@ bool hasAttributeValue(const HtmlNode *n, const QString &attrs, ValueMatcher &ma
 
 } // namespace
 
-QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name, const QString &attrs,
-                                   const QString &value, int regular)
+QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name,
+                                   const QString &attrs, const QString &value, int regular)
 {
     QList<const HtmlNode *> out;
     if (model < 0 || model > 5)
@@ -88,11 +92,21 @@ QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QSt
             continue;
         bool selected = false;
         switch (model) {
-        case 0: selected = n->name == name; break;
-        case 1: selected = n->hasAttribute(attrs); break;
-        case 2: selected = hasAttributeValue(n, attrs, matcher); break;
-        case 3: selected = n->name == name && hasAttributeValue(n, attrs, matcher); break;
-        case 4: selected = hasAttributeValue(n, href, matcher); break;
+        case 0:
+            selected = n->name == name;
+            break;
+        case 1:
+            selected = n->hasAttribute(attrs);
+            break;
+        case 2:
+            selected = hasAttributeValue(n, attrs, matcher);
+            break;
+        case 3:
+            selected = n->name == name && hasAttributeValue(n, attrs, matcher);
+            break;
+        case 4:
+            selected = hasAttributeValue(n, href, matcher);
+            break;
         }
         if (selected)
             out.append(n);
@@ -109,7 +123,8 @@ TagSelection getTagsFromHTML(const QString &html, int model, const QString &name
     return selection;
 }
 
-TagRef getFirstTagFromHTML(const QString &html, const QString &name, const QString &attrs, const QString &value)
+TagRef getFirstTagFromHTML(const QString &html, const QString &name, const QString &attrs,
+                           const QString &value)
 {
     TagRef ref;
     ref.document = parseHtml(html);

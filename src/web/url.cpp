@@ -3,12 +3,14 @@
 
 #include "web/url.h"
 
-
 namespace tess {
 
 namespace {
 
-bool startsWithCI(const QString &text, QLatin1String prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); }
+bool startsWithCI(const QString &text, QLatin1String prefix)
+{
+    return text.startsWith(prefix, Qt::CaseInsensitive);
+}
 
 // The leading "http://" or "https://" of an address as written there; "http://" when it has none.
 QString schemeOf(const QString &url)

@@ -50,8 +50,8 @@ struct SelfSigned {
         X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
         X509_set_pubkey(cert, key);
         X509_NAME *name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(cert, name);
         X509_sign(cert, key, EVP_sha256());
     }
@@ -182,9 +182,15 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer(Tls tls) : d(std::make_unique<Impl>()) { d->tls = tls; }
+TestServer::TestServer(Tls tls) : d(std::make_unique<Impl>())
+{
+    d->tls = tls;
+}
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer()
+{
+    stop();
+}
 
 bool TestServer::start()
 {
@@ -204,7 +210,8 @@ bool TestServer::start()
     d->server->set_read_timeout(5, 0);
     d->server->set_write_timeout(5, 0);
     d->server->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    d->server->Get(R"(.*)", [this](const httplib::Request &req, httplib::Response &res) { d->answer(req, res); });
+    d->server->Get(R"(.*)",
+                   [this](const httplib::Request &req, httplib::Response &res) { d->answer(req, res); });
     d->port = d->server->bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         return false;
@@ -233,7 +240,10 @@ void TestServer::stop()
     d->server.reset();
 }
 
-int TestServer::port() const { return d->port; }
+int TestServer::port() const
+{
+    return d->port;
+}
 
 QString TestServer::url(const QString &path) const
 {
@@ -252,7 +262,8 @@ void TestServer::setRoute(const QString &path, const TestRoute &route)
     d->routes.insert(path, route);
 }
 
-void TestServer::setRoute(const QString &path, int status, const QByteArray &body, const QByteArray &contentType)
+void TestServer::setRoute(const QString &path, int status, const QByteArray &body,
+                          const QByteArray &contentType)
 {
     TestRoute r;
     r.status = status;
@@ -293,8 +304,14 @@ int TestServer::totalRequests() const
     return int(d->log.size());
 }
 
-int TestServer::inFlight() const { return d->inFlight.load(); }
-int TestServer::maxInFlight() const { return d->maxInFlight.load(); }
+int TestServer::inFlight() const
+{
+    return d->inFlight.load();
+}
+int TestServer::maxInFlight() const
+{
+    return d->maxInFlight.load();
+}
 
 QList<TestRequest> TestServer::requests() const
 {

@@ -19,11 +19,12 @@ struct TestRoute {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "text/html";
-    TestHeaders headers;         // extra response headers
-    int delayMs = 0;             // wait before answering
-    int delayedRequests = -1;    // only the first N requests of this path wait (-1: every one)
-    bool gzip = false;           // send the body gzip-compressed with Content-Encoding: gzip
-    qint64 closeAfterBytes = -1; // announce the whole length but close the connection after this many body bytes
+    TestHeaders headers;      // extra response headers
+    int delayMs = 0;          // wait before answering
+    int delayedRequests = -1; // only the first N requests of this path wait (-1: every one)
+    bool gzip = false;        // send the body gzip-compressed with Content-Encoding: gzip
+    qint64 closeAfterBytes =
+        -1; // announce the whole length but close the connection after this many body bytes
 
     TestRoute &addHeader(const QByteArray &name, const QByteArray &value)
     {
@@ -33,10 +34,10 @@ struct TestRoute {
 };
 
 struct TestRequest {
-    QByteArray path;   // without the query
-    QByteArray query;  // "a=1&b=2", as sent
+    QByteArray path;  // without the query
+    QByteArray query; // "a=1&b=2", as sent
     TestHeaders headers;
-    int count = 0;     // 1 for the first request of this path, 2 for the second, ...
+    int count = 0; // 1 for the first request of this path, 2 for the second, ...
 };
 
 class TestServer {
@@ -68,8 +69,8 @@ public:
 
     int requestCount(const QString &path) const;
     int totalRequests() const;
-    int inFlight() const;    // requests being answered now
-    int maxInFlight() const; // the most at once since start or resetCounters
+    int inFlight() const;                // requests being answered now
+    int maxInFlight() const;             // the most at once since start or resetCounters
     QList<TestRequest> requests() const; // every request, in arrival order
     void resetCounters();
 

@@ -25,7 +25,8 @@ CliRun cli(const QStringList &arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"), QStringList{QStringLiteral("--home"), home.path()} + arguments);
+    p.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"),
+            QStringList{QStringLiteral("--home"), home.path()} + arguments);
     CliRun r;
     if (!p.waitForFinished(30000))
         return r;
@@ -37,7 +38,8 @@ CliRun cli(const QStringList &arguments)
 
 TEST(CliWeb, ResolveAndDomain)
 {
-    CliRun r = cli({QStringLiteral("resolve"), QStringLiteral("456.html"), QStringLiteral("https://H/book/123/index.html")});
+    CliRun r = cli({QStringLiteral("resolve"), QStringLiteral("456.html"),
+                    QStringLiteral("https://H/book/123/index.html")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QStringLiteral("https://H/book/123/456.html\n"));
     r = cli({QStringLiteral("resolve"), QStringLiteral("/"), QStringLiteral("https://H/book/123/")});
@@ -55,8 +57,10 @@ TEST(CliWeb, UsageErrorsExitWithTwoAndOneLine)
         {QStringLiteral("resolve"), QStringLiteral("only-one")},
         {QStringLiteral("domain")},
         {QStringLiteral("domain"), QStringLiteral("a"), QStringLiteral("--no-such-option")},
-        {QStringLiteral("fetch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--timeout"), QStringLiteral("soon")},
-        {QStringLiteral("fetch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--try"), QStringLiteral("-1")},
+        {QStringLiteral("fetch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--timeout"),
+         QStringLiteral("soon")},
+        {QStringLiteral("fetch"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--try"),
+         QStringLiteral("-1")},
     };
     for (const QStringList &args : wrong) {
         const CliRun r = cli(args);
@@ -79,7 +83,8 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     EXPECT_EQ(r.out, page);
     EXPECT_TRUE(r.err.contains(QLatin1String("GB18030"))) << r.err.toStdString();
 
-    r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/gbk")), QStringLiteral("--code"), QStringLiteral("UTF-8")});
+    r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/gbk")), QStringLiteral("--code"),
+             QStringLiteral("UTF-8")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QChar(0xFFFD)));
 
@@ -90,8 +95,8 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
 
     const QString gone = server.url(QStringLiteral("/x"));
     server.stop();
-    r = cli({QStringLiteral("fetch"), gone, QStringLiteral("--timeout"), QStringLiteral("1"), QStringLiteral("--try"),
-             QStringLiteral("1")});
+    r = cli({QStringLiteral("fetch"), gone, QStringLiteral("--timeout"), QStringLiteral("1"),
+             QStringLiteral("--try"), QStringLiteral("1")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err.count(u'\n'), 3) << r.err.toStdString(); // two attempts and the reason

@@ -31,8 +31,10 @@ TEST(SiteCode, GuessesFromTheBodyOfAUsableResponse)
         {"UTF-8", "UTF-8"},
     };
     for (const auto &c : cases) {
-        const QString page = chinesePage(QByteArray(c.encoding) == "Big5" ? traditionalParagraph() : chineseParagraph());
-        EXPECT_EQ(getSiteCode(responseWith(encoded(page, c.encoding))), QString::fromUtf8(c.expected)) << c.encoding;
+        const QString page =
+            chinesePage(QByteArray(c.encoding) == "Big5" ? traditionalParagraph() : chineseParagraph());
+        EXPECT_EQ(getSiteCode(responseWith(encoded(page, c.encoding))), QString::fromUtf8(c.expected))
+            << c.encoding;
     }
     EXPECT_EQ(getSiteCode(responseWith("<html><body>plain words</body></html>")), QStringLiteral("ASCII"));
 }
@@ -63,8 +65,14 @@ TEST(HtmlContent, DecodesInTheNamedEncoding)
 TEST(HtmlContent, InvalidBytesBecomeReplacementCharacters)
 {
     const QChar fffd(0xFFFD);
-    EXPECT_EQ(decodeBytes(QByteArray("a\xff" "b"), QStringLiteral("UTF-8")), QString(u'a') + fffd + u'b');
-    EXPECT_EQ(decodeBytes(QByteArray("a\xff" "b"), QString()), QString(u'a') + fffd + u'b');
+    EXPECT_EQ(decodeBytes(QByteArray("a\xff"
+                                     "b"),
+                          QStringLiteral("UTF-8")),
+              QString(u'a') + fffd + u'b');
+    EXPECT_EQ(decodeBytes(QByteArray("a\xff"
+                                     "b"),
+                          QString()),
+              QString(u'a') + fffd + u'b');
     // 0x81 0x20 is no GBK character; the blank after it survives.
     const QString gbk = decodeBytes(QByteArray("x\x81 y"), QStringLiteral("GBK"));
     EXPECT_TRUE(gbk.startsWith(u'x')) << gbk.toStdString();
@@ -81,8 +89,8 @@ TEST(HtmlContent, RemovesWhiteSpaceAloneBetweenTags)
     } cases[] = {
         {"<div>\n  <p>x</p>\r\n\t</div>", "<div><p>x</p></div>"},
         {"<p> a </p>", "<p> a </p>"},
-        {"<b>x</b> \xe3\x80\x80 <i>y</i>", "<b>x</b><i>y</i>"},      // U+3000 is white space
-        {"<b>x</b>\xc2\xa0<i>y</i>", "<b>x</b><i>y</i>"},              // so is U+00A0
+        {"<b>x</b> \xe3\x80\x80 <i>y</i>", "<b>x</b><i>y</i>"}, // U+3000 is white space
+        {"<b>x</b>\xc2\xa0<i>y</i>", "<b>x</b><i>y</i>"},       // so is U+00A0
         {"<b>x</b> - <i>y</i>", "<b>x</b> - <i>y</i>"},
         {"a >  < b", "a >< b"},
         {"no tags at all", "no tags at all"},
@@ -128,10 +136,12 @@ TEST_F(TextFiles, WritesCrLfInTheNamedEncoding)
 {
     const QString text = QString::fromUtf8("第一行\n第二行");
     ASSERT_TRUE(saveTextFile(path("u8.txt"), text, QStringLiteral("UTF-8")));
-    EXPECT_EQ(readFile(path("u8.txt")), QByteArray("\xe7\xac\xac\xe4\xb8\x80\xe8\xa1\x8c\r\n\xe7\xac\xac\xe4\xba\x8c\xe8\xa1\x8c"));
+    EXPECT_EQ(readFile(path("u8.txt")),
+              QByteArray("\xe7\xac\xac\xe4\xb8\x80\xe8\xa1\x8c\r\n\xe7\xac\xac\xe4\xba\x8c\xe8\xa1\x8c"));
 
     ASSERT_TRUE(saveTextFile(path("u16.txt"), text, QStringLiteral("UTF-16")));
-    EXPECT_EQ(readFile(path("u16.txt")), QByteArray("\xff\xfe", 2) + encoded(QString::fromUtf8("第一行\r\n第二行"), "UTF-16LE"));
+    EXPECT_EQ(readFile(path("u16.txt")),
+              QByteArray("\xff\xfe", 2) + encoded(QString::fromUtf8("第一行\r\n第二行"), "UTF-16LE"));
 
     ASSERT_TRUE(saveTextFile(path("gbk.txt"), text, QStringLiteral("GBK")));
     EXPECT_EQ(readFile(path("gbk.txt")), encoded(QString::fromUtf8("第一行\r\n第二行"), "GBK"));
@@ -152,7 +162,8 @@ TEST_F(TextFiles, AFailedWriteKeepsTheEarlierFile)
     EXPECT_FALSE(saveTextFile(file, QString(QChar(0xD800)), QStringLiteral("UTF-8")));
     EXPECT_FALSE(saveTextFile(file, QStringLiteral("x"), QStringLiteral("no-such-code")));
     EXPECT_EQ(readFile(file), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("chapter.txt")}); // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("chapter.txt")}); // no leftovers
     EXPECT_TRUE(saveTextFile(file, QString::fromUtf8("\xf0\xa0\x80\x80"), QStringLiteral("GB18030")));
     EXPECT_FALSE(saveTextFile(path("missing/folder/x.txt"), QStringLiteral("x")));
 }
@@ -186,7 +197,8 @@ TEST_F(TextFiles, InvalidBytesFallBackToUtf8WithoutThem)
     ASSERT_TRUE(writeFile(path("bad.txt"), "\xe4\xb8\xad\xff\xe6\x96\x87\r\nend\x80"));
     EXPECT_EQ(getTextfileContent(path("bad.txt"), QStringLiteral("UTF-8")), QString::fromUtf8("中文\r\nend"));
     EXPECT_EQ(getTextfileContent(path("bad.txt"), QStringLiteral("ASCII")), QString::fromUtf8("中文\r\nend"));
-    EXPECT_EQ(getTextfileContent(path("bad.txt"), QStringLiteral("no-such-code")), QString::fromUtf8("中文\r\nend"));
+    EXPECT_EQ(getTextfileContent(path("bad.txt"), QStringLiteral("no-such-code")),
+              QString::fromUtf8("中文\r\nend"));
 }
 
 } // namespace

@@ -101,7 +101,8 @@ TEST_F(Fetch, PagesWithoutCharsetAreGuessedAndDecoded)
         const char *guess;
     } pages[] = {{"/gbk", "GBK", "GB18030"}, {"/big5", "Big5", "BIG5"}, {"/utf8", "UTF-8", "UTF-8"}};
     for (const auto &p : pages) {
-        const QString page = chinesePage(QByteArray(p.encoding) == "Big5" ? traditionalParagraph() : chineseParagraph());
+        const QString page =
+            chinesePage(QByteArray(p.encoding) == "Big5" ? traditionalParagraph() : chineseParagraph());
         server.setRoute(QString::fromUtf8(p.path), 200, encoded(page, p.encoding), "text/html");
         const OptionalResponse res = getHtmlRequests(server.url(QString::fromUtf8(p.path)), 2, 0);
         ASSERT_TRUE(res) << p.path;
@@ -232,7 +233,8 @@ TEST_F(Fetch, ASelfSignedCertificateFailsVerification)
     EXPECT_FALSE(getHtmlRequests(tls.url(QStringLiteral("/secret")), 2, 0));
     const QStringList lines = console.lines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("certificate"), Qt::CaseInsensitive)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("certificate"), Qt::CaseInsensitive))
+        << lines[0].toStdString();
     EXPECT_EQ(tls.requestCount(QStringLiteral("/secret")), 0);
 }
 

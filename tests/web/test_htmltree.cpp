@@ -2,8 +2,11 @@
 #include "web/htmltree.h"
 #include "web/tags.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 using namespace tess;
 
@@ -61,28 +64,63 @@ TEST(HtmlTree, KeepsNamesAttributesTextAndParents)
 
     // Written back, the markup gives the same text and the same breaks.
     EXPECT_EQ(deleteHtmlTag(div->html()), div->textContent() + u'\n');
-    EXPECT_EQ(div->html(), QStringLiteral("<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
+    EXPECT_EQ(div->html(),
+              QStringLiteral(
+                  "<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
 }
 
 TEST(HtmlTree, WritesMarkupBackForPlainText)
 {
-    const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(
-        "<div id=content>第一段<br>第二段 &amp; &lt;p&gt;<p>三</p><script>if (a<b) x();</script><img src=x.png></div>"));
+    const HtmlDocumentPtr doc =
+        parseHtml(QString::fromUtf8("<div id=content>第一段<br>第二段 &amp; &lt;p&gt;<p>三</p><script>if "
+                                    "(a<b) x();</script><img src=x.png></div>"));
     const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
     ASSERT_EQ(divs.size(), 1);
-    EXPECT_EQ(divs[0]->html(), QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
-                                                 "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
+    EXPECT_EQ(divs[0]->html(),
+              QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
+                                "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
     EXPECT_EQ(deleteHtmlTag(divs[0]->html()), QString::fromUtf8("第一段\n第二段 & <p>三\n\n"));
 }
 
 TEST(HtmlTree, MalformedInputNeverFails)
 {
-    for (const char *html : {"", "<", "</", "<<>>", "<a href=\"x", "<!--", "<![CDATA[x", "</div></div>", "\xff\xfe",
-                             "<table><td>x</table><p>y", "<svg><g/><path d='M0'/></svg>", "<script>", "<plaintext><b>"}) {
+    for (const char *html :
+         {"", "<", "</", "<<>>", "<a href=\"x", "<!--", "<![CDATA[x", "</div></div>", "\xff\xfe",
+          "<table><td>x</table><p>y", "<svg><g/><path d='M0'/></svg>", "<script>", "<plaintext><b>"}) {
         const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(html));
         ASSERT_TRUE(doc->root());
         for (const HtmlNode *n : doc->nodes())
             EXPECT_TRUE(n == doc->root() || n->parent) << html;
+    }
+}
+
+// Random markup from pieces that stress the tokenizer and the nesting bound: every parse ends
+// with a consistent tree.
+TEST(HtmlTree, RandomMarkupGivesConsistentTrees)
+{
+    const char *const pieces[] = {"<div>", "</div>", "<span class='a b'>", "</span>", "<p>", "</p>", "<table>",
+                                  "<tr>", "<td>", "</table>", "<b>", "</b>", "<a href=\"x\">", "</a>", "<!--",
+                                  "-->", "<script>", "</script>", "<svg>", "<g/>", "</svg>", "<br/>", "\"", "'",
+                                  "=", ">", "<", "</", "&amp;", "&#x4e2d;", "文字", " ", "\n", "<title>",
+                                  "<template>", "</template>", "<select><option>", "<plaintext>", "<textarea>"};
+    const int count = int(std::size(pieces));
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 400; ++round) {
+        QString html;
+        const int length = int(next() % 400);
+        for (int i = 0; i < length; ++i)
+            html += QString::fromUtf8(pieces[(next() >> 8) % unsigned(count)]);
+        const HtmlDocumentPtr doc = parseHtml(html);
+        size_t childLinks = 0;
+        for (const HtmlNode *n : doc->nodes()) {
+            ASSERT_TRUE(n == doc->root() || n->parent) << html.toStdString();
+            for (const HtmlNode *c : n->children)
+                ASSERT_EQ(c->parent, n);
+            childLinks += n->children.size();
+        }
+        ASSERT_EQ(childLinks + 1, doc->nodes().size()) << html.toStdString();
+        deleteHtmlTag(html);
     }
 }
 
@@ -95,15 +133,9 @@ TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
         const char *open;
         const char *close;
     } cases[] = {
-        {"<span>", "</span>"},
-        {"<div>", ""},
-        {"<b>", ""},
-        {"<font color=red>", ""},
-        {"<table><tr><td>", ""},
-        {"<x-tag>", ""},
-        {"<div/>", ""},
-        {"<ul><li>", ""},
-        {"<svg><g>", ""},
+        {"<span>", "</span>"},    {"<div>", ""},           {"<b>", ""},
+        {"<font color=red>", ""}, {"<table><tr><td>", ""}, {"<x-tag>", ""},
+        {"<div/>", ""},           {"<ul><li>", ""},        {"<svg><g>", ""},
     };
     for (const auto &c : cases) {
         QString html;
@@ -140,7 +172,8 @@ TEST(HtmlTree, OrdinaryUnclosedTagsAreNotFlattened)
     ASSERT_EQ(dds.size(), 3000);
     EXPECT_EQ(getDownSubtagContent(dds.last()), QStringLiteral("/2999.html"));
     EXPECT_EQ(dds.first()->parent, dds.last()->parent);
-    const QList<const HtmlNode *> items = selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("item"), 0);
+    const QList<const HtmlNode *> items =
+        selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("item"), 0);
     ASSERT_EQ(items.size(), 3000);
     EXPECT_EQ(items.last()->textContent(), QStringLiteral("2999"));
 }
@@ -158,9 +191,46 @@ TEST(HtmlTree, ManyAttributesOnOneTagAreCut)
     const QList<const HtmlNode *> divs = selectTags(*doc, 0, QStringLiteral("div"), {}, {}, 0);
     ASSERT_EQ(divs.size(), 1);
     EXPECT_EQ(divs[0]->attributes.size(), 256u);
-    EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")), QStringLiteral("a>b")); // a quoted ">" stays inside
+    EXPECT_EQ(divs[0]->attributeValue(QStringLiteral("title")),
+              QStringLiteral("a>b")); // a quoted ">" stays inside
     EXPECT_EQ(divs[0]->textContent(), QStringLiteral("text"));
     EXPECT_EQ(selectTags(*doc, 2, {}, QStringLiteral("class"), QStringLiteral("after"), 0).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Capture workers parse, select and take plain text on several threads at once.
+TEST(HtmlTree, WorksOnManyThreadsAtOnce)
+{
+    QString page = QStringLiteral("<html><body><div id=list><dl>");
+    for (int i = 0; i < 300; ++i)
+        page += QStringLiteral("<dd class=\"c x\"><a href=\"/%1.html\" rel=\"next\">第%1章</a></dd>").arg(i);
+    page += QStringLiteral("</dl></div><div id=content>正文<br>第二行<p>三</p></div></body></html>");
+    auto work = [&page] {
+        const TagSelection links = getTagsFromHTML(page, 2, {}, QStringLiteral("class"), QStringLiteral("c"));
+        QString all;
+        for (const HtmlNode *n : links.nodes)
+            all += getDownSubtagContent(n) + n->textContent();
+        const TagSelection text =
+            getTagsFromHTML(page, 3, QStringLiteral("div"), QStringLiteral("id"), QStringLiteral("cont"), 1);
+        for (const HtmlNode *n : text.nodes)
+            all += deleteHtmlTag(n->html());
+        return all;
+    };
+    const QString expected = work();
+    ASSERT_TRUE(expected.endsWith(QStringLiteral("第299章正文\n第二行三\n\n"))); // breaks at end tags only
+    std::atomic<int> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                same += work() == expected ? 1 : 0;
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(same.load(), 160);
 }
 
 } // namespace

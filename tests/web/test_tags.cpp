@@ -45,7 +45,7 @@ const char kContents[] = R"(<html><body>
 TEST(Selection, ByTagName)
 {
     EXPECT_EQ(select(kContents, 0, "dd", "", ""), ids({"dd#c1", "dd#c2", "dd#c3"}));
-    EXPECT_EQ(select(kContents, 0, "DD", "", ""), QStringList());  // names are lower case in the tree
+    EXPECT_EQ(select(kContents, 0, "DD", "", ""), QStringList()); // names are lower case in the tree
     EXPECT_EQ(select(kContents, 0, "div", "", ""), ids({"div#d1", "div#d2", "div#d3"})); // outer before inner
     EXPECT_EQ(select(kContents, 0, "", "", ""), QStringList());
 }
@@ -102,7 +102,8 @@ TEST(Selection, InvalidOrRunawayExpressionsSelectNothing)
     // Catastrophic backtracking on many nodes must end; matches that give up count as none.
     QString page = QStringLiteral("<ul>");
     for (int i = 0; i < 3000; ++i)
-        page += QStringLiteral("<li class=\"%1\">aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab</li>").arg(QString(40, u'a') + u'b');
+        page += QStringLiteral("<li class=\"%1\">aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab</li>")
+                    .arg(QString(40, u'a') + u'b');
     page += QStringLiteral("</ul>");
     const QString runaway = QStringLiteral("^(a|aa)+$");
     EXPECT_TRUE(getTagsFromHTML(page, 2, QString(), QStringLiteral("class"), runaway, 1).nodes.isEmpty());
@@ -131,15 +132,16 @@ TEST(FirstTag, TheFiveCases)
     auto first = [&](const char *name, const char *attrs, const char *value) {
         const TagRef ref = getFirstTagFromHTML(page, QString::fromUtf8(name), QString::fromUtf8(attrs),
                                                QString::fromUtf8(value));
-        return ref ? ref.node->name + u'#' + ref.node->attributeValue(QStringLiteral("id")) : QStringLiteral("none");
+        return ref ? ref.node->name + u'#' + ref.node->attributeValue(QStringLiteral("id"))
+                   : QStringLiteral("none");
     };
-    EXPECT_EQ(first("h1", "class", "title"), QStringLiteral("h1#c"));   // 1: all three
-    EXPECT_EQ(first("", "class", "title"), QStringLiteral("div#b"));    // 2: any name, a word of class
-    EXPECT_EQ(first("", "class", ""), QStringLiteral("div#b"));         // 3: has the attribute
-    EXPECT_EQ(first("", "", "title"), QStringLiteral("div#b"));         // 4: any attribute equal to the value
+    EXPECT_EQ(first("h1", "class", "title"), QStringLiteral("h1#c")); // 1: all three
+    EXPECT_EQ(first("", "class", "title"), QStringLiteral("div#b"));  // 2: any name, a word of class
+    EXPECT_EQ(first("", "class", ""), QStringLiteral("div#b"));       // 3: has the attribute
+    EXPECT_EQ(first("", "", "title"), QStringLiteral("div#b"));       // 4: any attribute equal to the value
     EXPECT_EQ(first("", "", "y"), QStringLiteral("none"));
     EXPECT_EQ(first("", "", "d"), QStringLiteral("span#d"));
-    EXPECT_EQ(first("h1", "class", ""), QStringLiteral("h1#a"));        // 5: the tag name alone
+    EXPECT_EQ(first("h1", "class", ""), QStringLiteral("h1#a")); // 5: the tag name alone
     EXPECT_EQ(first("h1", "", "title"), QStringLiteral("h1#a"));
     EXPECT_EQ(first("h2", "", ""), QStringLiteral("none"));
     EXPECT_EQ(first("h1", "class", "none"), QStringLiteral("none"));
@@ -158,11 +160,12 @@ TEST(LinkSearch, DownFollowsOnlyFirstChildren)
 <div id="w"><p><b><i><u><a href="/deep5.html">五</a></u></i></b></p></div>
 <a id="self" href="/self.html">self</a>)");
     auto down = [&](const char *id, int level = 3) {
-        const TagSelection s = getTagsFromHTML(page, 2, QString(), QStringLiteral("id"), QString::fromUtf8(id));
+        const TagSelection s =
+            getTagsFromHTML(page, 2, QString(), QStringLiteral("id"), QString::fromUtf8(id));
         return getDownSubtagContent(firstElement(s), QStringLiteral("a"), QStringLiteral("href"), level);
     };
     EXPECT_EQ(down("x"), QStringLiteral("/1.html"));
-    EXPECT_EQ(down("y"), QString()); // the first child leads only to a text node
+    EXPECT_EQ(down("y"), QString());                     // the first child leads only to a text node
     EXPECT_EQ(down("z"), QStringLiteral("/deep4.html")); // four levels below
     EXPECT_EQ(down("w"), QString());
     EXPECT_EQ(down("w", 4), QStringLiteral("/deep5.html"));
@@ -178,10 +181,10 @@ TEST(LinkSearch, UpLooksAtTheNodeAndThreeAncestors)
 <a href="/far.html"><i><u><s><q><span id="e5">远</span></q></s></u></i></a>)");
     const TagSelection texts = getTagsFromHTML(page, 5, QString(), QString(), QString::fromUtf8("近"));
     ASSERT_EQ(texts.nodes.size(), 1);
-    EXPECT_EQ(getUpSubtagContent(texts.nodes[0]), QString());                        // a text node itself: none
+    EXPECT_EQ(getUpSubtagContent(texts.nodes[0]), QString()); // a text node itself: none
     EXPECT_EQ(getUpSubtagContent(texts.nodes[0]->parent->parent), QStringLiteral("/near.html"));
     const TagSelection e3 = getTagsFromHTML(page, 0, QStringLiteral("em"));
-    EXPECT_EQ(getUpSubtagContent(firstElement(e3)), QString());                    // a is the fourth ancestor
+    EXPECT_EQ(getUpSubtagContent(firstElement(e3)), QString()); // a is the fourth ancestor
     EXPECT_EQ(getUpSubtagContent(firstElement(e3)->parent), QStringLiteral("/three.html"));
     const TagSelection e5 = getTagsFromHTML(page, 0, QStringLiteral("span"));
     EXPECT_EQ(getUpSubtagContent(firstElement(e5)), QString());
@@ -203,7 +206,8 @@ TEST(TagInfos, BreaksOneTagIntoNameAndAttributes)
 
     TagInfos a = getTagInfos(QStringLiteral("  <A HREF='/x?a=1&amp;b=2' Title=t DATA-Y>text</A>"));
     EXPECT_EQ(a.name, QStringLiteral("a"));
-    EXPECT_EQ(a.attributeNames, (QStringList{QStringLiteral("href"), QStringLiteral("title"), QStringLiteral("data-y")}));
+    EXPECT_EQ(a.attributeNames,
+              (QStringList{QStringLiteral("href"), QStringLiteral("title"), QStringLiteral("data-y")}));
     EXPECT_EQ(a.attributeValues[0].toString(), QStringLiteral("/x?a=1&b=2"));
     EXPECT_EQ(a.attributeValues[2].toString(), QString());
 

@@ -30,14 +30,14 @@ const Resolution kResolutions[] = {
     {"https://H/book/", "HTTP://G/a", "HTTP://G/a"},
     // Further cases of the same rules.
     {"https://H/book/", "", ""},
-    {"https://H/x//", "1.html", "https://H/x//1.html"},        // one of the two slashes stays
-    {"HTTPS://H/book/", "//G/1.html", "HTTPS://G/1.html"},     // the base's scheme as written
+    {"https://H/x//", "1.html", "https://H/x//1.html"},    // one of the two slashes stays
+    {"HTTPS://H/book/", "//G/1.html", "HTTPS://G/1.html"}, // the base's scheme as written
     {"HTTPS://H/book/", "w.G.com/1.html", "HTTPS://w.G.com/1.html"},
     {"HTTP://H/book/", "/a/1.html", "HTTP://H/a/1.html"},
-    {"https://H/book/", "ch.1.html", "https://ch.1.html"},     // two dots: taken as host-qualified
-    {"H/book/", "/a.html", "http://H/a.html"},                 // no scheme in the base
+    {"https://H/book/", "ch.1.html", "https://ch.1.html"}, // two dots: taken as host-qualified
+    {"H/book/", "/a.html", "http://H/a.html"},             // no scheme in the base
     {"H/book/", "w.G.com/1.html", "http://w.G.com/1.html"},
-    {"H/book/", "1.html", "H/book/1.html"},                    // rule 6 keeps the base as it is
+    {"H/book/", "1.html", "H/book/1.html"}, // rule 6 keeps the base as it is
     {"https://H/book/1.html", "?page=2", "https://H/book/?page=2"},
     {"https://H:8080/b/", "/c", "https://H:8080/c"},
     {"https://H/b/", "https://G/x", "https://G/x"},
@@ -47,7 +47,8 @@ const Resolution kResolutions[] = {
 TEST(Url, ResolvesLinksByTheTextualRules)
 {
     for (const Resolution &r : kResolutions) {
-        EXPECT_EQ(getWholeURL(QString::fromUtf8(r.link), QString::fromUtf8(r.base)), QString::fromUtf8(r.result))
+        EXPECT_EQ(getWholeURL(QString::fromUtf8(r.link), QString::fromUtf8(r.base)),
+                  QString::fromUtf8(r.result))
             << "base " << r.base << " link " << r.link;
     }
 }
@@ -92,7 +93,8 @@ TEST(Url, JoinsBaseAndPath)
         {"https://H/a/", "", "https://H/a"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(joinURL(QString::fromUtf8(c.base), QString::fromUtf8(c.path)), QString::fromUtf8(c.result)) << c.base;
+        EXPECT_EQ(joinURL(QString::fromUtf8(c.base), QString::fromUtf8(c.path)), QString::fromUtf8(c.result))
+            << c.base;
 }
 
 } // namespace

@@ -70,8 +70,8 @@ int fetchCommand(const QStringList &arguments)
                                         QStringLiteral("NAME"), QStringLiteral("auto"));
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QStringLiteral("超时秒数"),
                                            QStringLiteral("S"), QStringLiteral("15"));
-    const QCommandLineOption tryOption(QStringLiteral("try"), QStringLiteral("失败后重试次数"), QStringLiteral("N"),
-                                       QStringLiteral("3"));
+    const QCommandLineOption tryOption(QStringLiteral("try"), QStringLiteral("失败后重试次数"),
+                                       QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption squeezeOption(QStringLiteral("del-blank"), QStringLiteral("删除标签之间的空白"));
     parser.addOptions({codeOption, timeoutOption, tryOption, squeezeOption});
     int code = Ok;
@@ -101,6 +101,7 @@ int fetchCommand(const QStringList &arguments)
 
 TESS_CLI_COMMAND("resolve", "resolve LINK BASE：把页面上的链接变成完整地址", resolveCommand);
 TESS_CLI_COMMAND("domain", "domain URL [--host-only]：地址的协议和主机名", domainCommand);
-TESS_CLI_COMMAND("fetch", "fetch URL [--code NAME|auto] [--timeout S] [--try N]：下载并解码网页", fetchCommand);
+TESS_CLI_COMMAND("fetch", "fetch URL [--code NAME|auto] [--timeout S] [--try N]：下载并解码网页",
+                 fetchCommand);
 
 } // namespace tess::cli
