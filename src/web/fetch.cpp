@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <QByteArray>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -23,10 +24,33 @@ constexpr long INT_MAX_REDIRECTS = 20;
 
 std::once_flag curlInitOnce;
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     HttpResponse response;
     bool tooLarge = false;
+    bool stalled = false;
+    Clock::duration stallLimit{};
+    Clock::time_point lastData = Clock::now();
+    curl_off_t lastReceived = 0;
 };
+
+// A stall is a wait for data longer than the time-out, at any point of the transfer: before the
+// response begins or in the middle of its body. (curl's own low-speed check averages over several
+// seconds, so a stall after some data would be noticed late.)
+int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const Clock::time_point now = Clock::now();
+    if (received != t->lastReceived) {
+        t->lastReceived = received;
+        t->lastData = now;
+    } else if (now - t->lastData > t->stallLimit) {
+        t->stalled = true;
+        return 1; // ends the transfer
+    }
+    return 0;
+}
 
 size_t onBody(char *data, size_t size, size_t count, void *user)
 {
@@ -37,6 +61,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         return 0; // makes curl end the transfer with a write error
     }
     t->response.body.append(data, qsizetype(length));
+    t->lastData = Clock::now();
     return length;
 }
 
@@ -44,6 +69,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     const size_t length = size * count;
+    t->lastData = Clock::now();
     QByteArray line(data, qsizetype(length));
     if (line.startsWith("HTTP/")) {
         // A new response of a redirect chain (or after 100 Continue): keep only the last one's.
@@ -114,9 +140,10 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
-    // A stall: less than one byte a second for `timeout` seconds, at any point of the transfer.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    t.stallLimit = std::chrono::seconds(timeout);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
@@ -133,6 +160,10 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
 
     if (t.tooLarge) {
         error = QStringLiteral("the body is larger than %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
+        return std::nullopt;
+    }
+    if (t.stalled) {
+        error = QStringLiteral("no data for %1 s").arg(timeout);
         return std::nullopt;
     }
     if (rc != CURLE_OK) {

@@ -166,16 +166,26 @@ struct TestServer::Impl {
         // compresses only chunked or in-memory bodies) and lets us cut the connection.
         auto data = std::make_shared<std::string>(body.toStdString());
         const qint64 cut = route.closeAfterBytes;
+        const qint64 stallAt = route.stallAfterBytes;
+        const int stallMs = route.stallMs;
+        auto stalled = std::make_shared<bool>(false);
         res.set_content_provider(
             data->size(), route.contentType.toStdString(),
-            [data, cut](size_t offset, size_t length, httplib::DataSink &sink) {
-                if (cut >= 0) {
-                    const size_t limit = size_t(cut);
-                    if (offset < limit)
-                        sink.write(data->data() + offset, std::min(length, limit - offset));
-                    return false; // closes the connection before the announced length
+            [this, data, cut, stallAt, stallMs, stalled](size_t offset, size_t length,
+                                                         httplib::DataSink &sink) {
+                if (stallAt >= 0 && !*stalled && offset >= size_t(stallAt)) {
+                    *stalled = true;
+                    if (!sleepFor(stallMs))
+                        return false;
                 }
-                sink.write(data->data() + offset, std::min(length, data->size() - offset));
+                size_t limit = data->size();
+                if (cut >= 0)
+                    limit = std::min(limit, size_t(cut));
+                if (stallAt >= 0 && !*stalled)
+                    limit = std::min(limit, size_t(stallAt));
+                if (offset >= limit)
+                    return false; // the cut: the connection closes before the announced length
+                sink.write(data->data() + offset, std::min(length, limit - offset));
                 return true;
             },
             [this](bool) { leave(); });

@@ -25,6 +25,8 @@ struct TestRoute {
     bool gzip = false;        // send the body gzip-compressed with Content-Encoding: gzip
     qint64 closeAfterBytes =
         -1; // announce the whole length but close the connection after this many body bytes
+    qint64 stallAfterBytes = -1; // send this many body bytes, then wait stallMs before the rest
+    int stallMs = 0;
 
     TestRoute &addHeader(const QByteArray &name, const QByteArray &value)
     {

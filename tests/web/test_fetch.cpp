@@ -185,6 +185,24 @@ TEST_F(Fetch, AStallEndsTheAttemptAndTheNextOneAnswers)
     EXPECT_TRUE(lines[0].contains(server.url(QStringLiteral("/slow")))) << lines[0].toStdString();
 }
 
+TEST_F(Fetch, AStallInTheMiddleOfTheBodyEndsTheAttempt)
+{
+    TestRoute route;
+    route.body = QByteArray(20000, 'y');
+    route.stallAfterBytes = 5000;
+    route.stallMs = 3000;
+    server.setRoute(QStringLiteral("/halfway"), route);
+    TestRoute quick = route;
+    quick.stallMs = 200; // shorter than the time-out: only slow, not stalled
+    server.setRoute(QStringLiteral("/pause"), quick);
+    ConsoleCapture console;
+    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/halfway")), 1, 0));
+    const OptionalResponse res = getHtmlRequests(server.url(QStringLiteral("/pause")), 1, 0);
+    EXPECT_EQ(console.lines().size(), 1);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, QByteArray(20000, 'y'));
+}
+
 TEST_F(Fetch, WithoutFurtherAttemptsOneRequestIsMade)
 {
     TestRoute route;
