@@ -22,11 +22,6 @@
 
 namespace tess {
 
-#if defined(__GNUC__)
-// Used only when the program is linked without the HTTP client; its own definition wins otherwise.
-__attribute__((weak)) void initHttpClient() {}
-#endif
-
 namespace {
 const QString kSerifFamily = QStringLiteral("Noto Serif CJK SC");
 const QString kSansFamily = QStringLiteral("Noto Sans CJK SC");
