@@ -165,7 +165,13 @@ bool captureChapterText(const QString &url, const CaptureRuleList &rules)
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular);
     if (!isCapturedText(texts))
         return false;
-    return saveTextFile(QDir(rules.save).filePath(filename), joinChapterText(texts), rules.code);
+    QString text = joinChapterText(texts);
+    // Pages indent with &nbsp;, which GBK, GB2312 and BIG5 cannot hold: written there as blanks,
+    // instead of failing every chapter of the book.
+    const QChar noBreakSpace(0x00A0);
+    if (text.contains(noBreakSpace) && !canEncodeText(QString(noBreakSpace), rules.code))
+        text.replace(noBreakSpace, u' ');
+    return saveTextFile(QDir(rules.save).filePath(filename), text, rules.code);
 }
 
 } // namespace tess

@@ -244,37 +244,35 @@ QString getTextfileContent(const QString &file, const QString &code)
     return text;
 }
 
-bool saveTextFile(const QString &file, const QString &text, const QString &code)
+std::optional<QByteArray> encodeText(const QString &text, const QString &code, QString *reason)
 {
-    QString crlf = text;
-    crlf.replace(u'\n', QLatin1String("\r\n"));
-
     // "UTF-16" is written little-endian behind the mark FF FE.
     const bool utf16 = code.trimmed().compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0;
     Converter conv = openConverter(utf16 ? QStringLiteral("UTF-16LE") : code);
     if (!conv) {
-        consoleLine(QStringLiteral("cannot write %1: unknown encoding %2").arg(file, code));
-        return false;
+        if (reason)
+            *reason = QStringLiteral("unknown encoding %1").arg(code);
+        return std::nullopt;
     }
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     QByteArray bytes;
-    if (!crlf.isEmpty()) {
-        int32_t capacity = int32_t(qMin<qsizetype>(crlf.size() * 4 + 16, qsizetype(INT32_MAX / 2)));
+    if (!text.isEmpty()) {
+        int32_t capacity = int32_t(qMin<qsizetype>(text.size() * 4 + 16, qsizetype(INT32_MAX / 2)));
         for (int round = 0; round < 2; ++round) {
             bytes.resize(capacity);
             err = U_ZERO_ERROR;
             const int32_t length = ucnv_fromUChars(conv.get(), bytes.data(), capacity,
-                                                   reinterpret_cast<const UChar *>(crlf.constData()),
-                                                   int32_t(crlf.size()), &err);
+                                                   reinterpret_cast<const UChar *>(text.constData()),
+                                                   int32_t(text.size()), &err);
             if (err == U_BUFFER_OVERFLOW_ERROR) {
                 capacity = length + 1;
                 continue;
             }
             if (U_FAILURE(err)) {
-                consoleLine(
-                    QStringLiteral("cannot write %1: a character cannot be written in %2").arg(file, code));
-                return false;
+                if (reason)
+                    *reason = QStringLiteral("a character cannot be written in %1").arg(code);
+                return std::nullopt;
             }
             bytes.resize(length);
             break;
@@ -282,6 +280,23 @@ bool saveTextFile(const QString &file, const QString &text, const QString &code)
     }
     if (utf16)
         bytes.prepend("\xFF\xFE", 2);
+    return bytes;
+}
+
+bool canEncodeText(const QString &text, const QString &code) { return encodeText(text, code).has_value(); }
+
+bool saveTextFile(const QString &file, const QString &text, const QString &code)
+{
+    QString crlf = text;
+    crlf.replace(u'\n', QLatin1String("\r\n"));
+
+    QString reason;
+    const std::optional<QByteArray> encoded = encodeText(crlf, code, &reason);
+    if (!encoded) {
+        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, reason));
+        return false;
+    }
+    const QByteArray &bytes = *encoded;
 
     // Written beside the file and renamed over it: a failed write leaves an earlier file whole.
     QSaveFile out(file);

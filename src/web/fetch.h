@@ -55,6 +55,11 @@ QString getTextfileContent(const QString &file, const QString &code = QString())
 // represented or the file cannot be written, and then an earlier file stays as it was.
 bool saveTextFile(const QString &file, const QString &text, const QString &code = SRE_CONVER_CODE);
 
+// The text in `code` ("UTF-16": little-endian behind FF FE), or nothing when a character cannot
+// be represented or the encoding is unknown (with the reason).
+std::optional<QByteArray> encodeText(const QString &text, const QString &code, QString *reason = nullptr);
+bool canEncodeText(const QString &text, const QString &code);
+
 // Global set-up of the HTTP client. Call it at start-up before threads begin; getHtmlRequests
 // also makes sure of it (once), so forgetting it is no fault.
 void initHttpClient();

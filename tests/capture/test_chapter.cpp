@@ -147,6 +147,16 @@ TEST_F(Capture, UntreatedFileBeginsWithEmptyLine)
     EXPECT_TRUE(text.contains(QStringLiteral("本站网址")));
 }
 
+TEST_F(Capture, NoBreakSpacesBecomeBlanksInEncodingsWithoutThem)
+{
+    // &nbsp; indentation kept by trim 0 must not fail every chapter of a GBK book.
+    CaptureRuleList r = rules(1, 0, QString());
+    ASSERT_EQ(r.code, QStringLiteral("GBK"));
+    ASSERT_TRUE(captureChapterText(book.chapterUrl(1), r));
+    const QString text = getTextfileContent(file(r), QStringLiteral("GBK"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n    春秋八国"))) << text.toStdString();
+}
+
 TEST_F(Capture, PagedChapters)
 {
     struct Case {
