@@ -439,8 +439,13 @@ void CaptureScheduler::captureOverAction()
 {
     m_passActive = false;
     m_passEnding = true;
-    for (const qint64 id : takeCaptured())
+    const QList<qint64> leftovers = takeCaptured();
+    for (const qint64 id : leftovers)
         emit chapterReported(id, updateCaptureFileSize(id), false);
+    // Chapters that finished after the last dispatch still move the bar, so a finished pass
+    // does not leave it where the last dispatch was; the pass-end line follows at once.
+    if (!leftovers.isEmpty() && !m_isClose)
+        setProgressValue(QString());
     QList<qint64> failed;
     {
         QMutexLocker locker(&m_results->lock);

@@ -96,7 +96,7 @@ void TaskStart::initUI()
     ctrl_treeChapters = new QTreeWidget(listFrame);
     setColumns(ctrl_treeChapters, {QStringLiteral("序号"), QStringLiteral("章节名"), QStringLiteral("链接"),
                                    QStringLiteral("文件名"), QStringLiteral("尺寸"), QStringLiteral("状态")},
-               {33, 180, 250, 180, 40, 0}, 20, 1);
+               {52, 180, 250, 180, 40, 0}, 20, 1); // 序号 wide enough for icon and three digits
     ctrl_treeChapters->setContextMenuPolicy(Qt::CustomContextMenu);
     ctrl_treeChapters->verticalScrollBar()->setFixedWidth(16);
     ctrl_treeChapters->setMinimumHeight(7 * 20 + ctrl_treeChapters->header()->sizeHint().height());
@@ -107,9 +107,10 @@ void TaskStart::initUI()
     buttons->addStretch();
     auto button = [&](const QString &text, const char *picture) {
         auto *b = new QPushButton(text, this);
-        b->setFixedWidth(85);
         b->setAutoDefault(false);
         loadImage(QString::fromLatin1(picture), b, true);
+        // 85 px holds picture and text in a 9-point SimSun; CJK fonts here are wider.
+        b->setFixedWidth(qMax(85, b->sizeHint().width()));
         buttons->addWidget(b);
         return b;
     };

@@ -225,6 +225,20 @@ TEST_F(SchedulerTest, PauseOnTheLastChaptersKeepsTheOutputForTheNextStart)
     EXPECT_TRUE(s.isOK());
 }
 
+TEST_F(SchedulerTest, BarIsFullAfterAPassWhoseChaptersAllFinishedAfterTheLastDispatch)
+{
+    // Thread above the chapter count: every chapter is dispatched before any finishes, so all
+    // of them are recorded at the pass end.
+    const StoredTask task = storeTask(4, save);
+    site.workMs = 20;
+    CaptureScheduler &s = open(task, StartMulti, 10);
+    QSignalSpy progress(&s, &CaptureScheduler::progress);
+    s.begin();
+    ASSERT_TRUE(done->wait(10000));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().value(0).toInt(), INT_PROGRESSBAR_MAX);
+}
+
 TEST_F(SchedulerTest, MultiModeNeverAnalyses)
 {
     const StoredTask task = storeTask(40, save);
