@@ -65,11 +65,6 @@ int parse(QCommandLineParser &p, const QStringList &arguments, int minPositional
     return -1;
 }
 
-QString plainMessage(QString message)
-{
-    return message.remove(QLatin1String("@1")).remove(QLatin1String("@2"));
-}
-
 int runToc(const QStringList &arguments)
 {
     QCommandLineParser p;
@@ -217,7 +212,7 @@ int runOutput(const QStringList &arguments)
         files.append(QFileInfo(file).absoluteFilePath());
     const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(),
                                            p.value(QStringLiteral("code")));
-    out(plainMessage(r.message) + u'\n' + r.path + u'\n');
+    out(withoutMarkers(r.message) + u'\n' + r.path + u'\n');
     return r.ok ? Ok : Failed;
 }
 

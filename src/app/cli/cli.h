@@ -24,6 +24,8 @@ const QList<Command> &commands();
 // Writes a one-line reason to stderr and returns Usage or Failed.
 int usageError(const QString &reason);
 int failure(const QString &reason);
+// A program message without its emphasis markers, which mean nothing on a terminal.
+QString withoutMarkers(QString message);
 // Writes text to stdout / stderr as UTF-8.
 void out(const QString &text);
 void err(const QString &text);

@@ -36,6 +36,11 @@ QString helpText()
 void registerCommand(const Command &command) { registry().append(command); }
 const QList<Command> &commands() { return registry(); }
 
+QString withoutMarkers(QString message)
+{
+    return message.remove(QLatin1String("@1")).remove(QLatin1String("@2"));
+}
+
 void out(const QString &text) { writeTo(stdout, text); }
 void err(const QString &text) { writeTo(stderr, text); }
 

@@ -16,12 +16,6 @@ namespace tess::cli {
 
 namespace {
 
-QString plain(QString line)
-{
-    // Emphasis markers mean nothing on a terminal.
-    return line.remove(QStringLiteral("@1")).remove(QStringLiteral("@2"));
-}
-
 int runTasks(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -102,11 +96,11 @@ int runRun(const QStringList &arguments)
 
     QEventLoop loop;
     int exitCode = Failed;
-    QObject::connect(&scheduler, &CaptureScheduler::progress, [](int, const QString &line) { err(plain(line) + u'\n'); });
-    QObject::connect(&scheduler, &CaptureScheduler::message, [](const QString &line) { err(plain(line) + u'\n'); });
+    QObject::connect(&scheduler, &CaptureScheduler::progress, [](int, const QString &line) { err(withoutMarkers(line) + u'\n'); });
+    QObject::connect(&scheduler, &CaptureScheduler::message, [](const QString &line) { err(withoutMarkers(line) + u'\n'); });
     QObject::connect(&scheduler, &CaptureScheduler::outputWritten, [](const QString &message, const QString &path) {
         if (!message.isEmpty())
-            err(plain(message) + u'\n');
+            err(withoutMarkers(message) + u'\n');
         if (!path.isEmpty())
             err(path + u'\n');
     });
