@@ -76,17 +76,13 @@ void appendEscaped(QString &out, const QString &text, bool attribute)
         case 0xA0:
             out += QLatin1String("&nbsp;");
             break;
+        // Also inside attribute values: the plain-text step replaces end tags by text patterns
+        // and would otherwise cut an attribute that holds one, swallowing the rest of the node.
         case u'<':
-            if (attribute)
-                out += c;
-            else
-                out += QLatin1String("&lt;");
+            out += QLatin1String("&lt;");
             break;
         case u'>':
-            if (attribute)
-                out += c;
-            else
-                out += QLatin1String("&gt;");
+            out += QLatin1String("&gt;");
             break;
         case u'"':
             if (attribute)

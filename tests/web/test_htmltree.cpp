@@ -66,7 +66,7 @@ TEST(HtmlTree, KeepsNamesAttributesTextAndParents)
     EXPECT_EQ(deleteHtmlTag(div->html()), div->textContent() + u'\n');
     EXPECT_EQ(div->html(),
               QStringLiteral(
-                  "<div class=\"a b\" id=\"x\" data-z=\"\" title=\"<t>\">one<!--c--><b>two</b>&nbsp;</div>"));
+                  "<div class=\"a b\" id=\"x\" data-z=\"\" title=\"&lt;t&gt;\">one<!--c--><b>two</b>&nbsp;</div>"));
 }
 
 TEST(HtmlTree, WritesMarkupBackForPlainText)
@@ -80,6 +80,26 @@ TEST(HtmlTree, WritesMarkupBackForPlainText)
               QString::fromUtf8("<div id=\"content\">第一段<br>第二段 &amp; &lt;p&gt;<p>三</p>"
                                 "<script>if (a<b) x();</script><img src=\"x.png\"></div>"));
     EXPECT_EQ(deleteHtmlTag(divs[0]->html()), QString::fromUtf8("第一段\n第二段 & <p>三\n\n"));
+}
+
+TEST(HtmlTree, AttributesHoldingEndTagsKeepTheTextOfTheNode)
+{
+    // An end tag inside an attribute value must not end the tag it stands in when the markup
+    // goes through the plain-text step.
+    struct Case {
+        const char *html;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"<div id=c title=\"a</p\">正文</div><p>后</p>", "正文\n"},
+        {"<div id=c data-x='</div'><span>一</span>二</div>", "一\n二\n"},
+    };
+    for (const Case &c : cases) {
+        const TagSelection sel = getTagsFromHTML(QString::fromUtf8(c.html), 2, {}, QStringLiteral("id"),
+                                                 QStringLiteral("c"));
+        ASSERT_EQ(sel.nodes.size(), 1) << c.html;
+        EXPECT_EQ(deleteHtmlTag(sel.nodes[0]->html()), QString::fromUtf8(c.text)) << c.html;
+    }
 }
 
 TEST(HtmlTree, MalformedInputNeverFails)
