@@ -118,9 +118,20 @@ void consoleLine(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+// An address is used as given: one without its scheme is malformed, as curl would otherwise
+// guess "http://" for it.
+bool hasWebScheme(const QByteArray &address)
+{
+    return address.left(7).toLower() == "http://" || address.left(8).toLower() == "https://";
+}
+
 // One GET. Gives the response, or nothing with `error` set.
 OptionalResponse attempt(const QByteArray &address, long timeout, QString &error)
 {
+    if (!hasWebScheme(address)) {
+        error = QStringLiteral("the address has no http:// or https:// scheme");
+        return std::nullopt;
+    }
     CURL *curl = curl_easy_init();
     if (!curl) {
         error = QStringLiteral("cannot create an HTTP client handle");

@@ -238,7 +238,13 @@ TEST_F(Fetch, RefusedConnectionsAndBadAddressesGiveNothing)
     EXPECT_FALSE(getHtmlRequests(QStringLiteral("file:///etc/passwd"), 1, 0)); // only http and https
     EXPECT_FALSE(getHtmlRequests(QString(), 1, 0));
     EXPECT_FALSE(getHtmlRequests(QStringLiteral("http://"), 1, 0));
-    EXPECT_EQ(console.lines().size(), 4 + 3);
+    // An address without its scheme is malformed, not fetched as http; the scheme's case is free.
+    const QString hostAndPath = server.url(QStringLiteral("/x")).mid(int(qstrlen("http://")));
+    server.setRoute(QStringLiteral("/x"), 200, "found");
+    EXPECT_FALSE(getHtmlRequests(hostAndPath, 1, 1));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/x")), 0);
+    EXPECT_TRUE(getHtmlRequests(QStringLiteral("HTTP://") + hostAndPath, 1, 0));
+    EXPECT_EQ(console.lines().size(), 4 + 3 + 2);
 }
 
 TEST_F(Fetch, ASelfSignedCertificateFailsVerification)
