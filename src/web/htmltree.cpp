@@ -495,7 +495,9 @@ QString attributeName(const char *name)
         if (k == n)
             return v;
     }
-    return QString::fromUtf8(name);
+    // The parser gives a few attributes of svg and math their mixed-case spelling (viewBox);
+    // rules compare lower-case names.
+    return QString::fromUtf8(name).toLower();
 }
 
 // Lower-case names of gumbo's known tags, shared by every parse.

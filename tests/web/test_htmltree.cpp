@@ -69,6 +69,22 @@ TEST(HtmlTree, KeepsNamesAttributesTextAndParents)
                   "<div class=\"a b\" id=\"x\" data-z=\"\" title=\"&lt;t&gt;\">one<!--c--><b>two</b>&nbsp;</div>"));
 }
 
+TEST(HtmlTree, NamesAreLowerCaseAlsoInSvgAndMath)
+{
+    const HtmlDocumentPtr doc = parseHtml(QStringLiteral(
+        "<svg viewBox='0 0 1 1'><clipPath/><foreignObject Data-X=1/></svg><math definitionURL=u></math>"));
+    QStringList names;
+    for (const HtmlNode *n : doc->nodes()) {
+        if (!n->isElement() || n->implied)
+            continue;
+        names.append(n->name);
+        for (const HtmlAttribute &a : n->attributes)
+            names.append(a.name);
+    }
+    EXPECT_EQ(names.join(u' '), QStringLiteral("svg viewbox clippath foreignobject data-x math definitionurl"));
+    EXPECT_EQ(getTagsFromHTML(doc->root()->html(), 1, {}, QStringLiteral("viewbox")).nodes.size(), 1);
+}
+
 TEST(HtmlTree, WritesMarkupBackForPlainText)
 {
     const HtmlDocumentPtr doc =
