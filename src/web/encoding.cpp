@@ -51,6 +51,16 @@ Converter openConverter(const QString &code)
     return conv;
 }
 
+// A decoder for bytes in `code`. "UTF-16" text without a byte-order mark is read little-endian,
+// the order the program writes it in (the decoder's own default would be big-endian).
+Converter openDecoder(const QString &code, const QByteArray &bytes)
+{
+    if (code.trimmed().compare(QLatin1String("UTF-16"), Qt::CaseInsensitive) == 0 &&
+        !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF"))
+        return openConverter(QStringLiteral("UTF-16LE"));
+    return openConverter(code);
+}
+
 bool isUtf8Name(const QString &code)
 {
     const QString c = code.trimmed();
@@ -162,7 +172,7 @@ QString getSiteCode(const OptionalResponse &res, const QString &code)
 QString decodeBytes(const QByteArray &bytes, const QString &code)
 {
     if (!isUtf8Name(code)) {
-        if (Converter conv = openConverter(code)) {
+        if (Converter conv = openDecoder(code, bytes)) {
             UErrorCode err = U_ZERO_ERROR;
             ucnv_setToUCallBack(conv.get(), toReplacement, nullptr, nullptr, nullptr, &err);
             bool ok = false;
@@ -220,7 +230,7 @@ QString getTextfileContent(const QString &file, const QString &code)
 
     QString text;
     bool ok = false;
-    if (Converter conv = openConverter(name)) {
+    if (Converter conv = openDecoder(name, bytes)) {
         UErrorCode err = U_ZERO_ERROR;
         ucnv_setToUCallBack(conv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         text = convertToText(conv.get(), bytes, &ok);

@@ -62,6 +62,18 @@ TEST(HtmlContent, DecodesInTheNamedEncoding)
         EXPECT_EQ(getHtmlContent(responseWith(encoded(page, "UTF-8")), 0, name), page) << name.toStdString();
 }
 
+TEST(HtmlContent, Utf16WithoutAMarkIsLittleEndian)
+{
+    const QString text = QString::fromUtf8("第一章 abc");
+    const QByteArray le = encoded(text, "UTF-16LE");
+    const QByteArray be = encoded(text, "UTF-16BE");
+    EXPECT_EQ(decodeBytes(le, QStringLiteral("UTF-16")), text);
+    EXPECT_EQ(decodeBytes(le, QStringLiteral("utf-16")), text);
+    // A mark decides the order.
+    EXPECT_EQ(decodeBytes(QByteArray("\xff\xfe", 2) + le, QStringLiteral("UTF-16")), text);
+    EXPECT_EQ(decodeBytes(QByteArray("\xfe\xff", 2) + be, QStringLiteral("UTF-16")), text);
+}
+
 TEST(HtmlContent, InvalidBytesBecomeReplacementCharacters)
 {
     const QChar fffd(0xFFFD);
@@ -182,6 +194,8 @@ TEST_F(TextFiles, ReadsInTheDetectedOrGivenEncoding)
         EXPECT_EQ(getTextfileContent(file), text) << c.name; // CR LF read back as LF
         EXPECT_EQ(getTextfileContent(file, QLatin1String(c.name)), text) << c.name;
     }
+    ASSERT_TRUE(writeFile(path("u16-nomark.txt"), encoded(QStringLiteral("a\r\nb"), "UTF-16LE")));
+    EXPECT_EQ(getTextfileContent(path("u16-nomark.txt"), QStringLiteral("UTF-16")), QStringLiteral("a\nb"));
     ASSERT_TRUE(writeFile(path("cr.txt"), "a\rb\r\nc"));
     EXPECT_EQ(getTextfileContent(path("cr.txt")), QStringLiteral("a\nb\nc"));
     ASSERT_TRUE(writeFile(path("empty.txt"), ""));
