@@ -201,8 +201,9 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
     initHttpClient();
     const QByteArray address = addressBytes(url);
     const long seconds = timeout > 0 ? long(timeout) : 1L;
-    const int attempts = 1 + (_try > 0 ? _try : 0);
-    for (int i = 1; i <= attempts; ++i) {
+    // Counted in 64 bits: the largest int of further attempts must not wrap to none at all.
+    const qint64 attempts = 1 + qint64(_try > 0 ? _try : 0);
+    for (qint64 i = 1; i <= attempts; ++i) {
         QString error;
         if (OptionalResponse res = attempt(address, seconds, error))
             return res;
