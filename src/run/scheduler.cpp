@@ -169,7 +169,8 @@ bool CaptureScheduler::checkSavePath()
         emit startRefused(line);
         return false;
     }
-    const QFileInfo save(m_savePath);
+    // A closing separator would make the book's own folder look like the folder above it.
+    const QFileInfo save(QDir::cleanPath(m_savePath));
     if (!m_savePath.trimmed().isEmpty() && save.isDir())
         return true;
     const QString above = save.absolutePath();

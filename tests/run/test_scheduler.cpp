@@ -463,6 +463,23 @@ TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
     t.multithreadingStart();
     ASSERT_TRUE(waitPasses(1));
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/新书"))).isDir());
+
+    // Typed with a closing separator, the missing level is still the book's own folder.
+    const StoredTask third = storeTask(2, folder.file(QStringLiteral("books/另一本书/")));
+    CaptureScheduler &u = open(third, StartManual);
+    u.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/另一本书"))).isDir());
+    EXPECT_EQ(storedComplete(third.id), QList<int>(2, 1));
+
+    // The message names the folder above the book's folder, separator or not.
+    const StoredTask fourth = storeTask(1, folder.file(QStringLiteral("nowhere/deeper/book/")));
+    CaptureScheduler &v = open(fourth, StartManual);
+    QSignalSpy refusedAgain(&v, &CaptureScheduler::startRefused);
+    v.multithreadingStart();
+    ASSERT_EQ(refusedAgain.size(), 1);
+    EXPECT_EQ(refusedAgain.at(0).value(0).toString(),
+              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(folder.file(QStringLiteral("nowhere/deeper")))));
 }
 
 TEST_F(SchedulerTest, ConfirmedCloseDuringAPassEndsAfterThePassWithoutRetryOrOutput)
