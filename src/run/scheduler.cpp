@@ -533,7 +533,13 @@ void CaptureScheduler::afterPassEnd(bool retryFollows, bool outputFailed)
         return;
     }
     if (retryFollows) {
-        QTimer::singleShot(0, this, [this] { autoCaptureAction(); });
+        // A Pause or a close handled before this step runs stops it, as at the pass end itself.
+        QTimer::singleShot(0, this, [this] {
+            if (m_isGO && !m_isClose)
+                autoCaptureAction();
+            else if (m_selectionActive && !m_isClose)
+                selectionChainEnded();
+        });
     } else if (m_switchPending) {
         maybeStartSwitch();
     } else if (m_pendingStart) {

@@ -317,6 +317,25 @@ TEST_F(SchedulerTest, PauseWithFailuresQueuesTheFailedChaptersFirst)
     EXPECT_EQ(s.passes(), 1);
 }
 
+// A Pause that the event loop handles between a pass end and its automatic retry step, as a
+// click just then would be, still stops the run.
+TEST_F(SchedulerTest, PauseRightAfterAPassEndWithFailuresStartsNoRetry)
+{
+    const StoredTask task = storeTask(4, save);
+    site.decide = [](const QString &url, bool) { return !url.endsWith(QStringLiteral("/c2.html")); };
+    CaptureScheduler &s = open(task, StartMulti, 5, 3);
+    QObject::connect(&s, &CaptureScheduler::passEnded, &s,
+                     [&s] { QMetaObject::invokeMethod(&s, [&s] { s.stop(); }, Qt::QueuedConnection); });
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    QTest::qWait(100);
+    EXPECT_EQ(s.passes(), 1);
+    EXPECT_EQ(s.tryTimc(), 0);
+    EXPECT_FALSE(s.isGO());
+    EXPECT_TRUE(s.startEnabled());
+    EXPECT_EQ(done->size(), 0);
+}
+
 TEST_F(SchedulerTest, FreshStartAfterFailuresHandsEveryChapterSeventeenValues)
 {
     const StoredTask task = storeTask(5, save);
