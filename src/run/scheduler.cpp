@@ -559,7 +559,9 @@ void CaptureScheduler::selectionChainEnded()
     rebuildQueueFromRows();
     m_isGO = false;
     m_isCapture = false;
-    m_startEnabled = !m_items.isEmpty();
+    // With nothing left to queue the book still lacks its output: a start over the empty queue
+    // produces it, so the buttons stay available until the run has finished.
+    m_startEnabled = !m_items.isEmpty() || !m_isOK;
     changed();
 }
 

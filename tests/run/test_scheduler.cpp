@@ -463,6 +463,26 @@ TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQ
     EXPECT_EQ(storedComplete(task.id), QList<int>(6, 1));
 }
 
+// The selection captured every chapter still missing: no chapter is left to queue, but the book
+// still has no output, so a start stays possible and produces it.
+TEST_F(SchedulerTest, SelectionOfTheLastMissingChaptersLeavesTheOutputToTheNextStart)
+{
+    const StoredTask task = storeTask(4, save, QStringLiteral("http://127.0.0.1:1"), {1, 2});
+    CaptureScheduler &s = open(task, StartManual, 3);
+    s.onCaptureSelectionChapters({task.chapters[2], task.chapters[3]}, 0, false);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_TRUE(s.queue().isEmpty());
+    EXPECT_FALSE(s.isOK());
+    EXPECT_TRUE(s.startEnabled());
+    s.generalCaptureStart();
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(site.calls().size(), 2);
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_TRUE(s.isOK());
+    EXPECT_FALSE(s.startEnabled());
+}
+
 TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
 {
     const StoredTask task = storeTask(3, folder.file(QStringLiteral("nowhere/deeper/book")));
