@@ -29,6 +29,8 @@ const QStringList STRS_OUTPUT_MESSAGES = {
 const QString STR_OUTPUT_ERR_NO_FILES = QStringLiteral("@1未能生成输出文件@1：没有章节文件。");
 const QString STR_OUTPUT_ERR_MISSING_FILE =
     QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2不存在，所有章节文件均已保留。");
+const QString STR_OUTPUT_ERR_UNREADABLE_FILE =
+    QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2无法读取，所有章节文件均已保留。");
 const QString STR_OUTPUT_ERR_WRITE = QStringLiteral(
     "@1未能生成输出文件@1：无法写入@2%1@2（文件夹不可写，或文字无法以所选编码保存），所有章节文件均已保留。");
 
@@ -41,11 +43,13 @@ QString cleanAbsolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The first chapter file that is not there, or "".
+// The first chapter file that is not there or cannot be read, or "". A file read as empty text
+// would leave its chapter out of the output, and then be deleted with the others.
 QString firstMissing(const QStringList &files)
 {
     for (const QString &file : files) {
-        if (!QFileInfo(file).isFile())
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable())
             return file;
     }
     return QString();
@@ -179,7 +183,8 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
         return failed(STR_OUTPUT_ERR_NO_FILES);
     const QString missing = firstMissing(files);
     if (!missing.isEmpty())
-        return failed(STR_OUTPUT_ERR_MISSING_FILE.arg(missing));
+        return failed((QFileInfo(missing).isFile() ? STR_OUTPUT_ERR_UNREADABLE_FILE : STR_OUTPUT_ERR_MISSING_FILE)
+                          .arg(missing));
 
     static const char *const suffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
     const QString base = outputBaseName(name);

@@ -17,6 +17,7 @@ extern const QStringList STRS_OUTPUT_MESSAGES;
 // Failure messages of OutputFinalFile; %1 is a path.
 extern const QString STR_OUTPUT_ERR_NO_FILES;
 extern const QString STR_OUTPUT_ERR_MISSING_FILE;
+extern const QString STR_OUTPUT_ERR_UNREADABLE_FILE;
 extern const QString STR_OUTPUT_ERR_WRITE;
 
 // Stands in for a book name that cannot name a file.

@@ -252,6 +252,27 @@ TEST(FinalOutput, MissingChapterFileStopsOutput)
     EXPECT_EQ(none.message, STR_OUTPUT_ERR_NO_FILES);
 }
 
+// A chapter file that cannot be read would be merged as nothing and then deleted with the rest.
+TEST(FinalOutput, UnreadableChapterFileStopsOutput)
+{
+    tess::test::TestProgramFolder home;
+    ASSERT_TRUE(tess::test::installTemplates(home.path()));
+    for (const int model : {1, 5, 7}) {
+        SCOPED_TRACE(model);
+        BookFolder book;
+        ASSERT_TRUE(QFile::setPermissions(book.files.at(1), QFileDevice::WriteOwner));
+        QFile probe(book.files.at(1));
+        if (probe.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "this user reads files whatever their permissions";
+        const OutputResult r = OutputFinalFile(model, book.files, QStringLiteral("书"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(book.files.at(1))) << r.message.toStdString();
+        EXPECT_TRUE(book.allChapterFilesExist());
+        EXPECT_EQ(book.entries().size(), 3);
+        QFile::setPermissions(book.files.at(1), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
 TEST(FinalOutput, MergedTextThatTheEncodingCannotHoldFails)
 {
     BookFolder book({QStringLiteral("第一章 😀")}, QStringLiteral("UTF-8"));
