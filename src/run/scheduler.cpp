@@ -665,11 +665,13 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
         if (!selected.contains(row.id))
             continue;
         any = true;
-        if (forced || row.status == 0) {
-            picked.append(i);
-        } else if (fileMissing(row)) {
+        // A complete row without its file is incomplete again, forced or not: should its capture
+        // fail, it must not stay marked complete.
+        if (row.status == 1 && fileMissing(row)) {
             picked.append(i);
             missing.append(i);
+        } else if (forced || row.status == 0) {
+            picked.append(i);
         }
     }
     if (!any)

@@ -443,6 +443,26 @@ TEST_F(SchedulerTest, ForcedSingleThreadSelectionCapturesACompleteChapterAgainWi
     EXPECT_EQ(site.outputs, 0);
 }
 
+// A complete chapter whose file went away is no longer complete, also when it is captured again
+// by force and that capture fails.
+TEST_F(SchedulerTest, ForcedSelectionOfAChapterWhoseFileWentAwayMarksItIncomplete)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
+    site.decide = [](const QString &, bool) { return false; };
+    CaptureScheduler &s = open(task, StartManual, 5, 3, true);
+    ASSERT_TRUE(QFile::remove(s.chapterPath(s.chapters()[1])));
+    QSignalSpy unmarked(&s, &CaptureScheduler::rowStatusChanged);
+    s.onCaptureSelectionChapters({task.chapters[1], task.chapters[2]}, 1, true);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.calls().size(), 2);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+    EXPECT_EQ(s.chapters()[1].status, 0);
+    EXPECT_EQ(s.chapters()[2].status, 1); // its file is still there
+    EXPECT_EQ(s.complete(), 2);
+    ASSERT_EQ(unmarked.size(), 1);
+    EXPECT_EQ(unmarked.at(0).value(0).toLongLong(), task.chapters[1]);
+}
+
 TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQueue)
 {
     const StoredTask task = storeTask(6, save, QStringLiteral("http://127.0.0.1:1"), {1});
