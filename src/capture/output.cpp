@@ -65,6 +65,30 @@ void removeFiles(const QStringList &files, const QString &keep)
     }
 }
 
+// File systems hold at most 255 bytes in one name, and the atomic write adds a suffix of its own
+// to it: a file with a longer name could never be written.
+constexpr qsizetype kMaxNameBytes = 240;
+
+// `text` cut after its last whole character that keeps it within `room` UTF-8 bytes.
+QString fitNameBytes(QString text, qsizetype room)
+{
+    if (text.toUtf8().size() <= room)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype len =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype size = QStringView(text).mid(end, len).toUtf8().size();
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        end += len;
+    }
+    text.truncate(end);
+    return text;
+}
+
 OutputResult failed(const QString &message)
 {
     return OutputResult{message, QString(), false};
@@ -87,7 +111,10 @@ QString legalFileName(const QString &name)
 
 QString getChapterFilename(qint64 index, qint64 count, const QString &name)
 {
-    return getTextIndex(index, count) + u' ' + legalFileName(name) + QStringLiteral(".txt");
+    const QString prefix = getTextIndex(index, count) + u' ';
+    const QString suffix = QStringLiteral(".txt");
+    const qsizetype room = kMaxNameBytes - prefix.toUtf8().size() - suffix.size();
+    return prefix + fitNameBytes(legalFileName(name), room) + suffix;
 }
 
 QString outputBaseName(const QString &name)
@@ -95,6 +122,7 @@ QString outputBaseName(const QString &name)
     QString legal = legalFileName(name);
     // Control characters make names that file managers cannot show.
     legal.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    legal = fitNameBytes(legal, kMaxNameBytes - qsizetype(sizeof(".epub") - 1));
     if (legal.isEmpty() || legal == QLatin1String(".") || legal == QLatin1String(".."))
         return STR_UNNAMED_BOOK;
     return legal;

@@ -26,11 +26,13 @@ extern const QString STR_UNNAMED_BOOK;
 // Every character of STR_REGULE_ILLEGAL_SYMBOL made full-width; everything else stays.
 QString legalFileName(const QString &name);
 
-// "position name.txt" with the position zero-padded to the digits of `count`.
+// "position name.txt" with the position zero-padded to the digits of `count`; a name too long for
+// one file name is shortened (whole characters) until the file name fits.
 QString getChapterFilename(qint64 index, qint64 count, const QString &name);
 
 // The book name made fit to be one path component: legalFileName without control characters,
-// and an empty name, "." or ".." replaced by STR_UNNAMED_BOOK.
+// shortened to fit one file name with its suffix, and an empty name, "." or ".." replaced by
+// STR_UNNAMED_BOOK.
 QString outputBaseName(const QString &name);
 
 struct OutputResult {
