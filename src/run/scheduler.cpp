@@ -471,8 +471,11 @@ void CaptureScheduler::captureOverAction()
         m_retryLabels = true;
         retryFollows = m_isGO && !m_isClose;
     } else if (!m_isClose) {
-        if (m_part > 0) {
-            setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part));
+        // A retry that a selection's failures started still belongs to the selection while other
+        // chapters wait in the queue: the book is not complete, so no output and no end of the run.
+        const bool selectionRetry = m_part == 0 && m_selectionActive && m_selectionHadQueue;
+        if (m_part > 0 || selectionRetry) {
+            setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part > 0 ? m_part : m_count - int(m_items.size())));
         } else {
             setMessage(QStringLiteral("已成功下载@1%1@1个章节！").arg(m_count - int(m_items.size())));
             // Finished only with the output in place: a paused or failed output leaves the task

@@ -463,6 +463,31 @@ TEST_F(SchedulerTest, ForcedSelectionOfAChapterWhoseFileWentAwayMarksItIncomplet
     EXPECT_EQ(unmarked.at(0).value(0).toLongLong(), task.chapters[1]);
 }
 
+// In a window with a start mode a failed selected chapter is retried by itself; that retry still
+// belongs to the selection: it writes no output over a book whose other chapters are missing, and
+// the run goes back to the whole queue instead of ending.
+TEST_F(SchedulerTest, RetryOfASelectionWritesNoOutputAndReturnsToTheQueue)
+{
+    const StoredTask task = storeTask(6, save);
+    std::atomic<int> firstTries{0};
+    site.decide = [&](const QString &url, bool) {
+        return !url.endsWith(QStringLiteral("/c1.html")) || ++firstTries > 1;
+    };
+    CaptureScheduler &s = open(task, StartMulti, 5, 3);
+    s.stop(); // paused before anything ran
+    s.onCaptureSelectionChapters({task.chapters[0], task.chapters[1]}, 0, false);
+    ASSERT_TRUE(waitPasses(2));
+    QTest::qWait(50);
+    EXPECT_EQ(s.passes(), 2);
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_EQ(done->size(), 0);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(s.queue(), task.chapters.mid(2));
+    EXPECT_FALSE(s.isGO());
+    EXPECT_TRUE(s.startEnabled());
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("已成功下载@11@1个章节。")));
+}
+
 TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQueue)
 {
     const StoredTask task = storeTask(6, save, QStringLiteral("http://127.0.0.1:1"), {1});
