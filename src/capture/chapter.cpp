@@ -74,6 +74,8 @@ QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int 
     for (int k = 2; k <= count; ++k) {
         bool found = false;
         if (pageModel == 0) {
+            if (pagePart.isEmpty())
+                break; // every further page would be the first one again
             const QString part = increaseLastNumber(pagePart, k - 2, &found);
             if (!found && k > 2)
                 break; // the part holds no number to count on

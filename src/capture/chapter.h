@@ -22,7 +22,8 @@ QString increaseLastNumber(const QString &text, qint64 step, bool *found = nullp
 
 // Addresses of a chapter's pages, the first page `url` first. A page part (model 0) or chapter
 // address (model 1) without a number cannot be counted on: the pages that would need the number
-// are left out rather than fetching the same page again.
+// are left out rather than fetching the same page again; so are all further pages of model 0
+// without a page part.
 QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int count,
                                const QString &pagePart);
 

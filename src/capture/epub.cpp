@@ -22,6 +22,57 @@ const QStringList STRS_SIGN_REPLACE_TEXT = {
     QStringLiteral("[!content]"),
 };
 
+// The book's XML documents. Fill-ins: container %1 declaration, %2 package path; package %1
+// declaration, %2 title, %3 creator, %4 identifier, %5 stylesheet item, %6 chapter items, %7 spine
+// entries; navigation %1 declaration, %2 identifier, %3 title, %4 navigation points.
+const QString STR_META_INF_CONTAINER_FILE = QStringLiteral(
+    "%1<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "  <rootfiles>\n"
+    "    <rootfile full-path=\"%2\" media-type=\"application/oebps-package+xml\"/>\n"
+    "  </rootfiles>\n"
+    "</container>\n");
+const QString STR_CONTENT_OPF_FILE = QStringLiteral(
+    "%1<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+    "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n"
+    "  <metadata>\n"
+    "    <dc:title>%2</dc:title>\n"
+    "    <dc:creator>%3</dc:creator>\n"
+    "    <dc:language>zh</dc:language>\n"
+    "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%4</dc:identifier>\n"
+    "  </metadata>\n"
+    "  <manifest>\n"
+    "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
+    "%5%6"
+    "  </manifest>\n"
+    "  <spine toc=\"ncx\">\n"
+    "%7"
+    "  </spine>\n"
+    "</package>\n");
+const QString STR_TOC_NCX_FILE = QStringLiteral(
+    "%1<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
+    "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n"
+    "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+    "  <head>\n"
+    "    <meta name=\"dtb:uid\" content=\"%2\"/>\n"
+    "    <meta name=\"dtb:depth\" content=\"1\"/>\n"
+    "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n"
+    "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n"
+    "  </head>\n"
+    "  <docTitle><text>%3</text></docTitle>\n"
+    "  <navMap>\n"
+    "%4"
+    "  </navMap>\n"
+    "</ncx>\n");
+// Per chapter: manifest item (%1 id, %2 number), spine entry (%1 id), navigation point (%1 id,
+// %2 play order, %3 title, %4 number).
+const QString STR_MANIFEST_TAGS =
+    QStringLiteral("    <item id=\"%1\" href=\"text/%2.html\" media-type=\"application/xhtml+xml\"/>\n");
+const QString STR_TOC_NCX_TAGS = QStringLiteral("    <itemref idref=\"%1\"/>\n");
+const QString STR_NAV_MAP_TAGS = QStringLiteral("    <navPoint id=\"%1\" playOrder=\"%2\">\n"
+                                                "      <navLabel><text>%3</text></navLabel>\n"
+                                                "      <content src=\"text/%4.html\"/>\n"
+                                                "    </navPoint>\n");
+
 namespace {
 
 // Every member is written as UTF-8 and declared so, whatever encoding the chapter files use:
@@ -230,15 +281,7 @@ bool ePublication::create_mimetype()
 
 bool ePublication::create_container()
 {
-    const QString xml =
-        xmlDeclaration(true) +
-        QStringLiteral(
-            "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
-            "  <rootfiles>\n"
-            "    <rootfile full-path=\"%1\" media-type=\"application/oebps-package+xml\"/>\n"
-            "  </rootfiles>\n"
-            "</container>\n")
-            .arg(STR_CONTENT_FILENAME);
+    const QString xml = STR_META_INF_CONTAINER_FILE.arg(xmlDeclaration(true), STR_CONTENT_FILENAME);
     return addMember(STR_CONTAINER_FILENAME, xml.toUtf8());
 }
 
@@ -256,58 +299,21 @@ bool ePublication::create_content()
     for (int i = 0; i < files.size(); ++i) {
         const QString n = chapterNumber(i + 1);
         const QString id = chapterId(n);
-        manifest += QStringLiteral(
-                        "    <item id=\"%1\" href=\"text/%2.html\" media-type=\"application/xhtml+xml\"/>\n")
-                        .arg(id, n);
-        spine += QStringLiteral("    <itemref idref=\"%1\"/>\n").arg(id);
-        navMap += QStringLiteral("    <navPoint id=\"%1\" playOrder=\"%2\">\n"
-                                 "      <navLabel><text>%3</text></navLabel>\n"
-                                 "      <content src=\"text/%4.html\"/>\n"
-                                 "    </navPoint>\n")
-                      .arg(id)
-                      .arg(i + 1)
-                      .arg(xmlCharacterData(getTitle(files.at(i))), n);
+        manifest += STR_MANIFEST_TAGS.arg(id, n);
+        spine += STR_TOC_NCX_TAGS.arg(id);
+        navMap += STR_NAV_MAP_TAGS.arg(id, QString::number(i + 1), xmlCharacterData(getTitle(files.at(i))), n);
     }
 
-    QString opf = xmlDeclaration(true);
-    opf +=
-        QStringLiteral(
-            "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-            "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n"
-            "  <metadata>\n"
-            "    <dc:title>%1</dc:title>\n"
-            "    <dc:creator>%2</dc:creator>\n"
-            "    <dc:language>zh</dc:language>\n"
-            "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%3</dc:identifier>\n"
-            "  </metadata>\n"
-            "  <manifest>\n"
-            "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n")
-            .arg(title, xmlCharacterData(STR_SOFTWARE_NAME), identifier);
-    if (hasStylesheet)
-        opf +=
-            QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n");
-    opf += manifest;
-    opf += QStringLiteral("  </manifest>\n  <spine toc=\"ncx\">\n");
-    opf += spine;
-    opf += QStringLiteral("  </spine>\n</package>\n");
+    const QString css =
+        hasStylesheet
+            ? QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n")
+            : QString();
+    const QString opf = STR_CONTENT_OPF_FILE.arg(xmlDeclaration(true), title, xmlCharacterData(STR_SOFTWARE_NAME),
+                                                 identifier, css, manifest, spine);
     if (!addMember(STR_CONTENT_FILENAME, opf.toUtf8()))
         return false;
 
-    QString ncx = xmlDeclaration(false);
-    ncx += QStringLiteral("<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
-                          "\"http://www.daisy.org/z3986/2005/ncx-2005-1.dtd\">\n"
-                          "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
-                          "  <head>\n"
-                          "    <meta name=\"dtb:uid\" content=\"%1\"/>\n"
-                          "    <meta name=\"dtb:depth\" content=\"1\"/>\n"
-                          "    <meta name=\"dtb:totalPageCount\" content=\"0\"/>\n"
-                          "    <meta name=\"dtb:maxPageNumber\" content=\"0\"/>\n"
-                          "  </head>\n"
-                          "  <docTitle><text>%2</text></docTitle>\n"
-                          "  <navMap>\n")
-               .arg(identifier, title);
-    ncx += navMap;
-    ncx += QStringLiteral("  </navMap>\n</ncx>\n");
+    const QString ncx = STR_TOC_NCX_FILE.arg(xmlDeclaration(false), identifier, title, navMap);
     return addMember(STR_TOC_NCX_FILENAME, ncx.toUtf8());
 }
 

@@ -18,6 +18,13 @@ inline const QString STR_DEFA_CSS_FILENAME = QStringLiteral("OEBPS/styles/styles
 inline const QString STR_HTML_FILENAME = QStringLiteral("OEBPS/text/{}.html");
 // Placeholders of the chapter page template: encoding, chapter title, paragraphs.
 extern const QStringList STRS_SIGN_REPLACE_TEXT;
+// The container, package and navigation documents, and their per-chapter entries.
+extern const QString STR_META_INF_CONTAINER_FILE;
+extern const QString STR_CONTENT_OPF_FILE;
+extern const QString STR_TOC_NCX_FILE;
+extern const QString STR_MANIFEST_TAGS;
+extern const QString STR_TOC_NCX_TAGS;
+extern const QString STR_NAV_MAP_TAGS;
 
 // The book's identifier: "urn:uuid:" and a name-based UUID of the book name and its contents
 // address, so the same book written again keeps it and different books differ.

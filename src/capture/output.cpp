@@ -29,6 +29,8 @@ const QStringList STRS_OUTPUT_MESSAGES = {
 const QString STR_OUTPUT_ERR_NO_FILES = QStringLiteral("@1未能生成输出文件@1：没有章节文件。");
 const QString STR_OUTPUT_ERR_MISSING_FILE =
     QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2不存在，所有章节文件均已保留。");
+const QString STR_OUTPUT_ERR_UNREADABLE_FILE =
+    QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2无法读取，所有章节文件均已保留。");
 const QString STR_OUTPUT_ERR_WRITE = QStringLiteral(
     "@1未能生成输出文件@1：无法写入@2%1@2（文件夹不可写，或文字无法以所选编码保存），所有章节文件均已保留。");
 
@@ -41,11 +43,13 @@ QString cleanAbsolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The first chapter file that is not there, or "".
+// The first chapter file that is not there or cannot be read, or "". A file read as empty text
+// would leave its chapter out of the output, and then be deleted with the others.
 QString firstMissing(const QStringList &files)
 {
     for (const QString &file : files) {
-        if (!QFileInfo(file).isFile())
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable())
             return file;
     }
     return QString();
@@ -59,6 +63,30 @@ void removeFiles(const QStringList &files, const QString &keep)
         if (cleanAbsolute(file) != kept)
             QFile::remove(file);
     }
+}
+
+// File systems hold at most 255 bytes in one name, and the atomic write adds a suffix of its own
+// to it: a file with a longer name could never be written.
+constexpr qsizetype kMaxNameBytes = 240;
+
+// `text` cut after its last whole character that keeps it within `room` UTF-8 bytes.
+QString fitNameBytes(QString text, qsizetype room)
+{
+    if (text.toUtf8().size() <= room)
+        return text;
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype len =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype size = QStringView(text).mid(end, len).toUtf8().size();
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        end += len;
+    }
+    text.truncate(end);
+    return text;
 }
 
 OutputResult failed(const QString &message)
@@ -83,7 +111,10 @@ QString legalFileName(const QString &name)
 
 QString getChapterFilename(qint64 index, qint64 count, const QString &name)
 {
-    return getTextIndex(index, count) + u' ' + legalFileName(name) + QStringLiteral(".txt");
+    const QString prefix = getTextIndex(index, count) + u' ';
+    const QString suffix = QStringLiteral(".txt");
+    const qsizetype room = kMaxNameBytes - prefix.toUtf8().size() - suffix.size();
+    return prefix + fitNameBytes(legalFileName(name), room) + suffix;
 }
 
 QString outputBaseName(const QString &name)
@@ -91,6 +122,7 @@ QString outputBaseName(const QString &name)
     QString legal = legalFileName(name);
     // Control characters make names that file managers cannot show.
     legal.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    legal = fitNameBytes(legal, kMaxNameBytes - qsizetype(sizeof(".epub") - 1));
     if (legal.isEmpty() || legal == QLatin1String(".") || legal == QLatin1String(".."))
         return STR_UNNAMED_BOOK;
     return legal;
@@ -179,7 +211,8 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
         return failed(STR_OUTPUT_ERR_NO_FILES);
     const QString missing = firstMissing(files);
     if (!missing.isEmpty())
-        return failed(STR_OUTPUT_ERR_MISSING_FILE.arg(missing));
+        return failed((QFileInfo(missing).isFile() ? STR_OUTPUT_ERR_UNREADABLE_FILE : STR_OUTPUT_ERR_MISSING_FILE)
+                          .arg(missing));
 
     static const char *const suffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
     const QString base = outputBaseName(name);

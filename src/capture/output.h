@@ -17,6 +17,7 @@ extern const QStringList STRS_OUTPUT_MESSAGES;
 // Failure messages of OutputFinalFile; %1 is a path.
 extern const QString STR_OUTPUT_ERR_NO_FILES;
 extern const QString STR_OUTPUT_ERR_MISSING_FILE;
+extern const QString STR_OUTPUT_ERR_UNREADABLE_FILE;
 extern const QString STR_OUTPUT_ERR_WRITE;
 
 // Stands in for a book name that cannot name a file.
@@ -25,11 +26,13 @@ extern const QString STR_UNNAMED_BOOK;
 // Every character of STR_REGULE_ILLEGAL_SYMBOL made full-width; everything else stays.
 QString legalFileName(const QString &name);
 
-// "position name.txt" with the position zero-padded to the digits of `count`.
+// "position name.txt" with the position zero-padded to the digits of `count`; a name too long for
+// one file name is shortened (whole characters) until the file name fits.
 QString getChapterFilename(qint64 index, qint64 count, const QString &name);
 
 // The book name made fit to be one path component: legalFileName without control characters,
-// and an empty name, "." or ".." replaced by STR_UNNAMED_BOOK.
+// shortened to fit one file name with its suffix, and an empty name, "." or ".." replaced by
+// STR_UNNAMED_BOOK.
 QString outputBaseName(const QString &name);
 
 struct OutputResult {

@@ -169,7 +169,8 @@ bool CaptureScheduler::checkSavePath()
         emit startRefused(line);
         return false;
     }
-    const QFileInfo save(m_savePath);
+    // A closing separator would make the book's own folder look like the folder above it.
+    const QFileInfo save(QDir::cleanPath(m_savePath));
     if (!m_savePath.trimmed().isEmpty() && save.isDir())
         return true;
     const QString above = save.absolutePath();
@@ -470,8 +471,11 @@ void CaptureScheduler::captureOverAction()
         m_retryLabels = true;
         retryFollows = m_isGO && !m_isClose;
     } else if (!m_isClose) {
-        if (m_part > 0) {
-            setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part));
+        // A retry that a selection's failures started still belongs to the selection while other
+        // chapters wait in the queue: the book is not complete, so no output and no end of the run.
+        const bool selectionRetry = m_part == 0 && m_selectionActive && m_selectionHadQueue;
+        if (m_part > 0 || selectionRetry) {
+            setMessage(QStringLiteral("已成功下载@1%1@1个章节。").arg(m_part > 0 ? m_part : m_count - int(m_items.size())));
         } else {
             setMessage(QStringLiteral("已成功下载@1%1@1个章节！").arg(m_count - int(m_items.size())));
             // Finished only with the output in place: a paused or failed output leaves the task
@@ -532,7 +536,13 @@ void CaptureScheduler::afterPassEnd(bool retryFollows, bool outputFailed)
         return;
     }
     if (retryFollows) {
-        QTimer::singleShot(0, this, [this] { autoCaptureAction(); });
+        // A Pause or a close handled before this step runs stops it, as at the pass end itself.
+        QTimer::singleShot(0, this, [this] {
+            if (m_isGO && !m_isClose)
+                autoCaptureAction();
+            else if (m_selectionActive && !m_isClose)
+                selectionChainEnded();
+        });
     } else if (m_switchPending) {
         maybeStartSwitch();
     } else if (m_pendingStart) {
@@ -552,7 +562,9 @@ void CaptureScheduler::selectionChainEnded()
     rebuildQueueFromRows();
     m_isGO = false;
     m_isCapture = false;
-    m_startEnabled = !m_items.isEmpty();
+    // With nothing left to queue the book still lacks its output: a start over the empty queue
+    // produces it, so the buttons stay available until the run has finished.
+    m_startEnabled = !m_items.isEmpty() || !m_isOK;
     changed();
 }
 
@@ -656,11 +668,13 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
         if (!selected.contains(row.id))
             continue;
         any = true;
-        if (forced || row.status == 0) {
-            picked.append(i);
-        } else if (fileMissing(row)) {
+        // A complete row without its file is incomplete again, forced or not: should its capture
+        // fail, it must not stay marked complete.
+        if (row.status == 1 && fileMissing(row)) {
             picked.append(i);
             missing.append(i);
+        } else if (forced || row.status == 0) {
+            picked.append(i);
         }
     }
     if (!any)

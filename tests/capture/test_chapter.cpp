@@ -41,6 +41,8 @@ TEST(PageUrls, Table)
         // Nothing to count on: the page part is used once as written, the address not at all.
         {0, H + "123.html", "_next", 3, {H + "123_next.html"}},
         {1, "https://H/b/index.html", "", 3, {}},
+        // No page part: page 2 would be the first page again, its text twice in the file.
+        {0, H + "123.html", "", 3, {}},
     };
     for (const Case &c : cases) {
         const QStringList urls = getChapterPageUrls(c.url, c.count, c.pageModel, c.count, c.part);

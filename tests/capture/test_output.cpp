@@ -74,6 +74,42 @@ TEST(ChapterFiles, Names)
         EXPECT_EQ(getChapterFilename(c.index, c.count, c.name), c.expected) << c.name.toStdString();
 }
 
+// A chapter name too long for one file name is shortened, never inside a character, so that its
+// file can be written at all.
+TEST(ChapterFiles, LongNamesStillMakeAFile)
+{
+    QTemporaryDir dir;
+    const QString chinese = QString(QStringLiteral("很长的章节名")).repeated(20); // 360 bytes in UTF-8
+    const QString emoji = QString(QStringLiteral("😀")).repeated(100);          // 400 bytes, surrogate pairs
+    for (const QString &name : {chinese, emoji, QStringLiteral("a") + chinese}) {
+        const QString file = getChapterFilename(7, 120, name);
+        EXPECT_TRUE(file.startsWith(QStringLiteral("007 ") + name.left(10)));
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".txt")));
+        EXPECT_FALSE(file.contains(QChar(QChar::ReplacementCharacter)));
+        EXPECT_EQ(QString::fromUtf8(file.toUtf8()), file); // no half surrogate pair
+        EXPECT_TRUE(saveTextFile(dir.filePath(file), QStringLiteral("\n正文"))) << file.toStdString();
+    }
+    // Names that fit are left alone.
+    const QString fits = QString(QStringLiteral("章")).repeated(70);
+    EXPECT_EQ(getChapterFilename(1, 1, fits), QStringLiteral("1 ") + fits + QStringLiteral(".txt"));
+}
+
+TEST(FinalOutput, LongBookNameStillMakesTheOutput)
+{
+    tess::test::TestProgramFolder home;
+    ASSERT_TRUE(tess::test::installTemplates(home.path()));
+    const QString name = QString(QStringLiteral("一部书名很长的小说")).repeated(12); // 324 bytes
+    for (const int model : {2, 3, 6}) {
+        SCOPED_TRACE(model);
+        BookFolder book;
+        const OutputResult r = OutputFinalFile(model, book.files, name);
+        EXPECT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_TRUE(QFileInfo(r.path).isFile());
+        EXPECT_TRUE(QFileInfo(r.path).fileName().startsWith(name.left(20)));
+        EXPECT_EQ(QFileInfo(r.path).absolutePath(), QFileInfo(book.folder).absoluteFilePath());
+    }
+}
+
 TEST(ChapterFiles, LegalFileName)
 {
     EXPECT_EQ(legalFileName(QStringLiteral(":*?\\/|\"<>")),
@@ -250,6 +286,27 @@ TEST(FinalOutput, MissingChapterFileStopsOutput)
     const OutputResult none = OutputFinalFile(1, {}, QStringLiteral("书"));
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.message, STR_OUTPUT_ERR_NO_FILES);
+}
+
+// A chapter file that cannot be read would be merged as nothing and then deleted with the rest.
+TEST(FinalOutput, UnreadableChapterFileStopsOutput)
+{
+    tess::test::TestProgramFolder home;
+    ASSERT_TRUE(tess::test::installTemplates(home.path()));
+    for (const int model : {1, 5, 7}) {
+        SCOPED_TRACE(model);
+        BookFolder book;
+        ASSERT_TRUE(QFile::setPermissions(book.files.at(1), QFileDevice::WriteOwner));
+        QFile probe(book.files.at(1));
+        if (probe.open(QIODevice::ReadOnly))
+            GTEST_SKIP() << "this user reads files whatever their permissions";
+        const OutputResult r = OutputFinalFile(model, book.files, QStringLiteral("书"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(book.files.at(1))) << r.message.toStdString();
+        EXPECT_TRUE(book.allChapterFilesExist());
+        EXPECT_EQ(book.entries().size(), 3);
+        QFile::setPermissions(book.files.at(1), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST(FinalOutput, MergedTextThatTheEncodingCannotHoldFails)

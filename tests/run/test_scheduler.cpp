@@ -317,6 +317,25 @@ TEST_F(SchedulerTest, PauseWithFailuresQueuesTheFailedChaptersFirst)
     EXPECT_EQ(s.passes(), 1);
 }
 
+// A Pause that the event loop handles between a pass end and its automatic retry step, as a
+// click just then would be, still stops the run.
+TEST_F(SchedulerTest, PauseRightAfterAPassEndWithFailuresStartsNoRetry)
+{
+    const StoredTask task = storeTask(4, save);
+    site.decide = [](const QString &url, bool) { return !url.endsWith(QStringLiteral("/c2.html")); };
+    CaptureScheduler &s = open(task, StartMulti, 5, 3);
+    QObject::connect(&s, &CaptureScheduler::passEnded, &s,
+                     [&s] { QMetaObject::invokeMethod(&s, [&s] { s.stop(); }, Qt::QueuedConnection); });
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    QTest::qWait(100);
+    EXPECT_EQ(s.passes(), 1);
+    EXPECT_EQ(s.tryTimc(), 0);
+    EXPECT_FALSE(s.isGO());
+    EXPECT_TRUE(s.startEnabled());
+    EXPECT_EQ(done->size(), 0);
+}
+
 TEST_F(SchedulerTest, FreshStartAfterFailuresHandsEveryChapterSeventeenValues)
 {
     const StoredTask task = storeTask(5, save);
@@ -424,6 +443,51 @@ TEST_F(SchedulerTest, ForcedSingleThreadSelectionCapturesACompleteChapterAgainWi
     EXPECT_EQ(site.outputs, 0);
 }
 
+// A complete chapter whose file went away is no longer complete, also when it is captured again
+// by force and that capture fails.
+TEST_F(SchedulerTest, ForcedSelectionOfAChapterWhoseFileWentAwayMarksItIncomplete)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
+    site.decide = [](const QString &, bool) { return false; };
+    CaptureScheduler &s = open(task, StartManual, 5, 3, true);
+    ASSERT_TRUE(QFile::remove(s.chapterPath(s.chapters()[1])));
+    QSignalSpy unmarked(&s, &CaptureScheduler::rowStatusChanged);
+    s.onCaptureSelectionChapters({task.chapters[1], task.chapters[2]}, 1, true);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.calls().size(), 2);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+    EXPECT_EQ(s.chapters()[1].status, 0);
+    EXPECT_EQ(s.chapters()[2].status, 1); // its file is still there
+    EXPECT_EQ(s.complete(), 2);
+    ASSERT_EQ(unmarked.size(), 1);
+    EXPECT_EQ(unmarked.at(0).value(0).toLongLong(), task.chapters[1]);
+}
+
+// In a window with a start mode a failed selected chapter is retried by itself; that retry still
+// belongs to the selection: it writes no output over a book whose other chapters are missing, and
+// the run goes back to the whole queue instead of ending.
+TEST_F(SchedulerTest, RetryOfASelectionWritesNoOutputAndReturnsToTheQueue)
+{
+    const StoredTask task = storeTask(6, save);
+    std::atomic<int> firstTries{0};
+    site.decide = [&](const QString &url, bool) {
+        return !url.endsWith(QStringLiteral("/c1.html")) || ++firstTries > 1;
+    };
+    CaptureScheduler &s = open(task, StartMulti, 5, 3);
+    s.stop(); // paused before anything ran
+    s.onCaptureSelectionChapters({task.chapters[0], task.chapters[1]}, 0, false);
+    ASSERT_TRUE(waitPasses(2));
+    QTest::qWait(50);
+    EXPECT_EQ(s.passes(), 2);
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_EQ(done->size(), 0);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(s.queue(), task.chapters.mid(2));
+    EXPECT_FALSE(s.isGO());
+    EXPECT_TRUE(s.startEnabled());
+    EXPECT_TRUE(messageTexts().contains(QStringLiteral("已成功下载@11@1个章节。")));
+}
+
 TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQueue)
 {
     const StoredTask task = storeTask(6, save, QStringLiteral("http://127.0.0.1:1"), {1});
@@ -442,6 +506,26 @@ TEST_F(SchedulerTest, SelectionPassWritesNoOutputAndTheNextStartResumesTheWholeQ
     ASSERT_TRUE(waitPasses(2));
     EXPECT_EQ(site.outputs, 1);
     EXPECT_EQ(storedComplete(task.id), QList<int>(6, 1));
+}
+
+// The selection captured every chapter still missing: no chapter is left to queue, but the book
+// still has no output, so a start stays possible and produces it.
+TEST_F(SchedulerTest, SelectionOfTheLastMissingChaptersLeavesTheOutputToTheNextStart)
+{
+    const StoredTask task = storeTask(4, save, QStringLiteral("http://127.0.0.1:1"), {1, 2});
+    CaptureScheduler &s = open(task, StartManual, 3);
+    s.onCaptureSelectionChapters({task.chapters[2], task.chapters[3]}, 0, false);
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_EQ(site.outputs, 0);
+    EXPECT_TRUE(s.queue().isEmpty());
+    EXPECT_FALSE(s.isOK());
+    EXPECT_TRUE(s.startEnabled());
+    s.generalCaptureStart();
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(site.calls().size(), 2);
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_TRUE(s.isOK());
+    EXPECT_FALSE(s.startEnabled());
 }
 
 TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
@@ -463,6 +547,23 @@ TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
     t.multithreadingStart();
     ASSERT_TRUE(waitPasses(1));
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/新书"))).isDir());
+
+    // Typed with a closing separator, the missing level is still the book's own folder.
+    const StoredTask third = storeTask(2, folder.file(QStringLiteral("books/另一本书/")));
+    CaptureScheduler &u = open(third, StartManual);
+    u.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/另一本书"))).isDir());
+    EXPECT_EQ(storedComplete(third.id), QList<int>(2, 1));
+
+    // The message names the folder above the book's folder, separator or not.
+    const StoredTask fourth = storeTask(1, folder.file(QStringLiteral("nowhere/deeper/book/")));
+    CaptureScheduler &v = open(fourth, StartManual);
+    QSignalSpy refusedAgain(&v, &CaptureScheduler::startRefused);
+    v.multithreadingStart();
+    ASSERT_EQ(refusedAgain.size(), 1);
+    EXPECT_EQ(refusedAgain.at(0).value(0).toString(),
+              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(folder.file(QStringLiteral("nowhere/deeper")))));
 }
 
 TEST_F(SchedulerTest, ConfirmedCloseDuringAPassEndsAfterThePassWithoutRetryOrOutput)
