@@ -375,7 +375,8 @@ QList<qint64> TaskStart::selectedChapterIds() const
 void TaskStart::onBrowseSavePath()
 {
     const QString current = ctrl_entrySavePath->text();
-    const QFileInfo info(current);
+    // A typed path may end in a separator; the folder to create is then the last named one.
+    const QFileInfo info(current.trimmed().isEmpty() ? current : QDir::cleanPath(QDir::fromNativeSeparators(current)));
     QString start;
     if (!current.trimmed().isEmpty() && info.isDir()) {
         start = current;

@@ -193,6 +193,21 @@ TEST_F(TaskStartTest, BrowseOffersToCreateAMissingFolder)
     EXPECT_EQ(w->scheduler().savePath(), chosen);
 }
 
+TEST_F(TaskStartTest, BrowseCreatesAMissingFolderTypedWithATrailingSeparator)
+{
+    const StoredTask task = storeTask(2, save);
+    auto w = open(task);
+    w->ctrl_entrySavePath->setText(save + QLatin1Char('/'));
+    prompts.push(Answer::Yes);
+    prompts.push(QString()); // the chooser is cancelled
+    w->onBrowseSavePath();
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("“书”文件夹不存在")));
+    EXPECT_TRUE(QFileInfo(save).isDir());
+    EXPECT_EQ(prompts.calls()[1].detail, save);
+    EXPECT_EQ(w->ctrl_entrySavePath->text(), save + QLatin1Char('/'));
+}
+
 TEST_F(TaskStartTest, ManualWindowAsksOnlyAfterItsGraceTime)
 {
     const StoredTask task = storeTask(3, save);
