@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -121,6 +123,25 @@ TEST_F(TaskStartTest, NewTaskOpensEditableWithTheSettingsModel)
               QStringLiteral("双击列表栏动作：【章节名】复制链接；【链接】浏览器在打开链接；【文件名】打开已捕获文件"));
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(w->ctrl_treeChapters->topLevelItem(i)->text(4).isEmpty());
+}
+
+TEST_F(TaskStartTest, PositionColumnShowsTheLastPositionWhole)
+{
+    // The row pictures take their part of the column.
+    QDir().mkpath(folder.file(QStringLiteral("images")));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(folder.file(QStringLiteral("images/empty.png"))));
+    for (const int chapters : {5, 1500}) {
+        const StoredTask task = storeTask(chapters, save);
+        auto w = open(task);
+        QTreeWidget *list = w->ctrl_treeChapters;
+        const QString last = list->topLevelItem(chapters - 1)->text(0);
+        ASSERT_FALSE(list->topLevelItem(chapters - 1)->icon(0).isNull());
+        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(last) + icon + 8) << chapters;
+        EXPECT_GE(list->columnWidth(0), 52) << chapters;
+    }
 }
 
 TEST_F(TaskStartTest, DoubleClickActsByColumn)
