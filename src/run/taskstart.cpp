@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -282,6 +284,7 @@ bool TaskStart::init_datas()
     for (QTreeWidgetItem *item : std::as_const(items))
         alignRow(ctrl_treeChapters, item);
     showInterlacedStyle(ctrl_treeChapters);
+    fitSerialColumn();
 
     ctrl_comboSaveModel->setCurrentIndex(m_scheduler.saveModel());
     ctrl_comboCode->setCurrentIndex(qMax(0, outputCodes().indexOf(m_scheduler.code().toUpper())));
@@ -340,6 +343,23 @@ void TaskStart::setProgressLine(const QString &line)
     ctrl_textProgress->horizontalScrollBar()->setValue(0);
 }
 
+void TaskStart::fitSerialColumn()
+{
+    // Long books have four- or five-digit positions; the last row has the widest one.
+    const int rows = ctrl_treeChapters->topLevelItemCount();
+    if (rows == 0)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(ctrl_treeChapters->viewport());
+    option.font = ctrl_treeChapters->font();
+    const int icon = ctrl_treeChapters->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ctrl_treeChapters);
+    option.decorationSize = QSize(icon, icon);
+    const QModelIndex last = ctrl_treeChapters->indexFromItem(ctrl_treeChapters->topLevelItem(rows - 1), ColSerial);
+    const int needed = ctrl_treeChapters->itemDelegate()->sizeHint(option, last).width() + 4;
+    if (needed > ctrl_treeChapters->columnWidth(ColSerial))
+        ctrl_treeChapters->setColumnWidth(ColSerial, needed);
+}
+
 QTreeWidgetItem *TaskStart::rowItem(qint64 chapterId) const { return m_items.value(chapterId, nullptr); }
 
 void TaskStart::markRow(qint64 chapterId, qint64 size)
@@ -375,7 +395,8 @@ QList<qint64> TaskStart::selectedChapterIds() const
 void TaskStart::onBrowseSavePath()
 {
     const QString current = ctrl_entrySavePath->text();
-    const QFileInfo info(current);
+    // A typed path may end in a separator; the folder to create is then the last named one.
+    const QFileInfo info(current.trimmed().isEmpty() ? current : QDir::cleanPath(QDir::fromNativeSeparators(current)));
     QString start;
     if (!current.trimmed().isEmpty() && info.isDir()) {
         start = current;

@@ -82,6 +82,7 @@ private:
     void connectScheduler();
     void updateControls();
     void setProgressLine(const QString &line);
+    void fitSerialColumn();
     void markRow(qint64 chapterId, qint64 size);
     void unmarkRow(QTreeWidgetItem *item);
     QTreeWidgetItem *rowItem(qint64 chapterId) const;

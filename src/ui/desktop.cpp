@@ -34,11 +34,13 @@ void SystemDesktop::setClipboardText(const QString &text)
 
 bool openWebFromUrl(const QString &address)
 {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    // Addresses come from web pages, which leave blanks, "|" or braces unencoded at times;
+    // the tolerant parse encodes them. Only web addresses are opened.
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return false;
-    return desktop().openUrl(url.toString());
+    return desktop().openUrl(url.toString(QUrl::FullyEncoded));
 }
 
 bool openFileRelationApp(const QString &path)

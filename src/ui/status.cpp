@@ -74,7 +74,8 @@ public:
                 c.setPosition(frag.position());
                 const QRect r = m_field->cursorRect(c);
                 QWidget *w = m_controls[id];
-                w->move(r.left() + 1, r.bottom() - w->height() + 2);
+                // Centred on the line, as its placeholder is; a smaller font would sit low otherwise.
+                w->move(r.left() + 1, r.center().y() - w->height() / 2 + 1);
             }
         }
     }

@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -123,6 +125,25 @@ TEST_F(TaskStartTest, NewTaskOpensEditableWithTheSettingsModel)
         EXPECT_TRUE(w->ctrl_treeChapters->topLevelItem(i)->text(4).isEmpty());
 }
 
+TEST_F(TaskStartTest, PositionColumnShowsTheLastPositionWhole)
+{
+    // The row pictures take their part of the column.
+    QDir().mkpath(folder.file(QStringLiteral("images")));
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(folder.file(QStringLiteral("images/empty.png"))));
+    for (const int chapters : {5, 1500}) {
+        const StoredTask task = storeTask(chapters, save);
+        auto w = open(task);
+        QTreeWidget *list = w->ctrl_treeChapters;
+        const QString last = list->topLevelItem(chapters - 1)->text(0);
+        ASSERT_FALSE(list->topLevelItem(chapters - 1)->icon(0).isNull());
+        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(last) + icon + 8) << chapters;
+        EXPECT_GE(list->columnWidth(0), 52) << chapters;
+    }
+}
+
 TEST_F(TaskStartTest, DoubleClickActsByColumn)
 {
     const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1});
@@ -191,6 +212,21 @@ TEST_F(TaskStartTest, BrowseOffersToCreateAMissingFolder)
     EXPECT_EQ(prompts.calls()[1].detail, save);
     EXPECT_EQ(w->ctrl_entrySavePath->text(), chosen);
     EXPECT_EQ(w->scheduler().savePath(), chosen);
+}
+
+TEST_F(TaskStartTest, BrowseCreatesAMissingFolderTypedWithATrailingSeparator)
+{
+    const StoredTask task = storeTask(2, save);
+    auto w = open(task);
+    w->ctrl_entrySavePath->setText(save + QLatin1Char('/'));
+    prompts.push(Answer::Yes);
+    prompts.push(QString()); // the chooser is cancelled
+    w->onBrowseSavePath();
+    ASSERT_EQ(prompts.calls().size(), 2);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("“书”文件夹不存在")));
+    EXPECT_TRUE(QFileInfo(save).isDir());
+    EXPECT_EQ(prompts.calls()[1].detail, save);
+    EXPECT_EQ(w->ctrl_entrySavePath->text(), save + QLatin1Char('/'));
 }
 
 TEST_F(TaskStartTest, ManualWindowAsksOnlyAfterItsGraceTime)

@@ -56,6 +56,26 @@ TEST(Desktop, OnlyWebAddressesOpen)
     EXPECT_EQ(recorder.clipboard, QList<QString>{QStringLiteral("复制的文字")});
 }
 
+TEST(Desktop, WebAddressesWithUnencodedCharactersStillOpen)
+{
+    // Chapter links are copied from pages as written; the browser gets them encoded.
+    const struct {
+        const char *address;
+        const char *opened;
+    } cases[] = {
+        {"http://127.0.0.1/a b.html", "http://127.0.0.1/a%20b.html"},
+        {"http://127.0.0.1/read.php?id=1|2", "http://127.0.0.1/read.php?id=1%7C2"},
+        {"http://127.0.0.1/{x}.html", "http://127.0.0.1/%7Bx%7D.html"},
+        {"http://127.0.0.1/书/第1章.html", "http://127.0.0.1/%E4%B9%A6/%E7%AC%AC1%E7%AB%A0.html"},
+    };
+    for (const auto &c : cases) {
+        RecordingDesktop recorder;
+        ScopedDesktop use(recorder);
+        EXPECT_TRUE(openWebFromUrl(QString::fromUtf8(c.address))) << c.address;
+        EXPECT_EQ(recorder.urls, QList<QString>{QString::fromUtf8(c.opened)}) << c.address;
+    }
+}
+
 TEST(Images, MissingPictureGivesNoneAndKeepsTheText)
 {
     test::TestProgramFolder folder;

@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace tess;
 
 namespace {
@@ -68,6 +70,25 @@ TEST(StatusContent, PictureAndControlFollowedBySecondText)
     setStatusContent(&field, QStringLiteral("下一条"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
+}
+
+TEST(StatusContent, SmallControlSitsOnTheMiddleOfTheLine)
+{
+    QTextEdit field;
+    QFont big = field.font();
+    big.setPointSize(11);
+    field.setFont(big);
+    field.resize(500, 40);
+    auto *open = new QPushButton(QStringLiteral("打开目录"));
+    open->setFlat(true);
+    QFont small = open->font();
+    small.setPointSize(8);
+    open->setFont(small);
+    open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; }"));
+    setStatusContent(&field, QStringLiteral("开始生成输出文件... "), {}, {}, open, 0);
+    QTextCursor first(field.document());
+    const int lineMiddle = field.cursorRect(first).center().y();
+    EXPECT_LE(std::abs(open->geometry().center().y() - lineMiddle), 1);
 }
 
 TEST(StatusContent, EmptyMessageClears)
