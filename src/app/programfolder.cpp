@@ -53,4 +53,13 @@ QString programPath(const QString &relative)
     return QDir(selfPath()).filePath(relative);
 }
 
+QString absoluteInProgramFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    return QDir::cleanPath(programPath(folder));
+}
+
 } // namespace tess

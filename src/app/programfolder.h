@@ -19,4 +19,8 @@ QString selfPath();
 // The program folder joined with a relative name ("system.db", "images/new.ico").
 QString programPath(const QString &relative);
 
+// A folder the user entered, made absolute and clean: a relative one lives in the program
+// folder, never in the working folder. An empty text stays empty.
+QString absoluteInProgramFolder(const QString &folder);
+
 } // namespace tess

@@ -87,11 +87,7 @@ QString taskSavePath(qint64 id)
                                             STR_TASK_DB);
         if (rows.isEmpty())
             return {};
-        const QString save = rows.first().value(0).toString();
-        // A relative folder lives in the program folder, never in the working folder.
-        if (save.isEmpty() || QDir::isAbsolutePath(save))
-            return save.isEmpty() ? save : QDir::cleanPath(save);
-        return QDir::cleanPath(programPath(save));
+        return absoluteInProgramFolder(rows.first().value(0).toString());
     } catch (const DatabaseError &) {
         return {};
     }

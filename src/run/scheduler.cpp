@@ -1,6 +1,7 @@
 #include "run/scheduler.h"
 
 #include "app/constants.h"
+#include "app/programfolder.h"
 #include "storage/database.h"
 #include "storage/settings.h"
 
@@ -83,7 +84,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
             return false;
         }
         m_bookName = task[0].value(0).toString();
-        m_savePath = task[0].value(1).toString();
+        m_savePath = absoluteInProgramFolder(task[0].value(1).toString());
         m_code = task[0].value(2).toString().trimmed();
         m_saveModel = intFromStr(task[0].value(3));
         m_bookUrl = task[0].value(4).toString();
@@ -144,6 +145,8 @@ QString CaptureScheduler::chapterPath(const RunChapter &row) const
 }
 
 bool CaptureScheduler::fileMissing(const RunChapter &row) const { return !QFileInfo(chapterPath(row)).isFile(); }
+
+void CaptureScheduler::setSavePath(const QString &path) { m_savePath = absoluteInProgramFolder(path); }
 
 void CaptureScheduler::setMessage(const QString &line) { emit message(line); }
 

@@ -89,7 +89,8 @@ public:
     void showProgress(const QString &text);
 
     // --- the window's output fields
-    void setSavePath(const QString &path) { m_savePath = path; }
+    // A relative folder is taken inside the program folder.
+    void setSavePath(const QString &path);
     void setSaveModel(int model) { m_saveModel = model; }
     void setCode(const QString &code) { m_code = code; }
     QString savePath() const { return m_savePath; }

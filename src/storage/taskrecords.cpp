@@ -140,15 +140,6 @@ bool isPlainFileName(const QString &name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
 
-QString absoluteFolder(const QString &folder)
-{
-    if (folder.isEmpty())
-        return {};
-    if (QDir::isAbsolutePath(folder))
-        return QDir::cleanPath(folder);
-    return QDir::cleanPath(programPath(folder));
-}
-
 bool removeIfFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -168,7 +159,7 @@ int deleteChapterFile(qint64 id, int dir)
             QStringLiteral("SELECT save, filename FROM CaptureTask WHERE id = ?"), {id}, STR_TASK_DB);
         if (task.isEmpty())
             return 0;
-        save = absoluteFolder(task.first().value(0).toString());
+        save = absoluteInProgramFolder(task.first().value(0).toString());
         output = task.first().value(1).toString();
         const DbRows chapters =
             getDatabFromSQL(QStringLiteral("SELECT filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -526,6 +527,25 @@ TEST_F(SchedulerTest, SelectionOfTheLastMissingChaptersLeavesTheOutputToTheNextS
     EXPECT_EQ(site.outputs, 1);
     EXPECT_TRUE(s.isOK());
     EXPECT_FALSE(s.startEnabled());
+}
+
+TEST_F(SchedulerTest, RelativeSaveFolderLivesInTheProgramFolder)
+{
+    // The working folder is elsewhere; the book must land where the main window and the task's
+    // deletion look for it.
+    const QString previous = QDir::currentPath();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const StoredTask task = storeTask(2, QStringLiteral("books/相对路径"));
+    CaptureScheduler &s = open(task, StartManual);
+    EXPECT_EQ(s.savePath(), folder.file(QStringLiteral("books/相对路径")));
+    s.multithreadingStart();
+    const bool passed = waitPasses(1);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(2, 1));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/相对路径"))).isDir());
+    EXPECT_FALSE(QFileInfo(QDir(elsewhere.path()).filePath(QStringLiteral("books"))).exists());
 }
 
 TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
