@@ -98,11 +98,19 @@ protected:
     {
         switch (event->type()) {
         case QEvent::Enter:
+            // Closing a tip makes Qt send the control another Enter without a Leave; showing
+            // the tip again then would flicker endlessly with a time of 0.
+            if (m_inside)
+                break;
+            m_inside = true;
             m_tip->setTime((m_seconds ? m_seconds() : 8) * 1000);
             m_tip->showtip(m_text);
             break;
         case QEvent::Leave:
         case QEvent::Hide:
+            m_inside = false;
+            m_tip->hidetip();
+            break;
         case QEvent::MouseButtonPress:
             m_tip->hidetip();
             break;
@@ -118,6 +126,7 @@ private:
     ToolTip *m_tip;
     QString m_text;
     std::function<int()> m_seconds;
+    bool m_inside = false;
 };
 
 } // namespace

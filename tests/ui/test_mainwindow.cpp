@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, ReadmeOpensAtStartUntilRetired)
     {
         main w;
         w.show();
-        QTRY_VERIFY(opened);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 5000));
     }
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("help/readme.txt"))));
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("help/meread.txt"))));

@@ -63,7 +63,7 @@ TEST(ToolTipWindow, EmptyTextShowsNothingAndTimeZeroClosesAtOnce)
     tip.setTime(0);
     tip.showtip(QStringLiteral("提示"));
     ASSERT_NE(tip.tipwindow(), nullptr);
-    QTRY_VERIFY(tip.tipwindow() == nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip.tipwindow() == nullptr; }, 5000));
 }
 
 TEST(ToolTipWindow, EnterAndLeaveOfTheControl)
@@ -83,7 +83,10 @@ TEST(ToolTipWindow, EnterAndLeaveOfTheControl)
     seconds = 0;
     QApplication::sendEvent(button, &enter);
     EXPECT_EQ(tip->time(), 0);
-    QTRY_VERIFY(tip->tipwindow() == nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->tipwindow() == nullptr; }, 5000));
+    // Closing the tip must not show it again while the pointer stays on the control.
+    QTest::qWait(50);
+    EXPECT_EQ(tip->tipwindow(), nullptr);
 }
 
 } // namespace
