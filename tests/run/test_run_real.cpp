@@ -2,6 +2,7 @@
 
 #include "runfixture.h"
 #include "support/testserver.h"
+#include "web/fetch.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -180,6 +181,74 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     EXPECT_EQ(code, 1) << text.toStdString();
     EXPECT_EQ(server.totalRequests(), 6);
     EXPECT_TRUE(text.contains(QStringLiteral("共尝试下载3个章节，其中有3章节未下载成功")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLineRun, KilledInTheMiddleLosesNoMarkedChapterAndTheNextRunFetchesOnlyTheRest)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    QMutex lock;
+    QStringList requested;
+    server.setFallback([&](const TestRequest &request) {
+        {
+            QMutexLocker l(&lock);
+            requested.append(request.path);
+        }
+        QThread::msleep(40);
+        TestRoute route;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    TestProgramFolder home;
+    QDir().mkpath(home.file(QStringLiteral("books")));
+    const QString save = home.file(QStringLiteral("books/书"));
+    const int n = 40;
+    const StoredTask task = storeTask(n, save, server.url(QString()).chopped(1));
+    ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 3));
+
+    QProcess run;
+    run.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"),
+              {QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+               QStringLiteral("--mode"), QStringLiteral("multi")});
+    ASSERT_TRUE(run.waitForStarted());
+    // Killed without warning once some chapters are marked, with others in flight.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedComplete(task.id).count(1) >= 8; }, 20000));
+    run.kill();
+    ASSERT_TRUE(run.waitForFinished(10000));
+
+    const QList<int> marked = storedComplete(task.id);
+    ASSERT_LT(marked.count(1), n);
+    for (int i = 0; i < n; ++i) {
+        if (marked[i] != 1)
+            continue;
+        // A marked chapter's file is there and whole.
+        const QString file = QDir(save).filePath(fakeFilename(i + 1, n, QStringLiteral("第%1章").arg(i + 1)));
+        EXPECT_TRUE(getTextfileContent(file, QStringLiteral("UTF-8")).endsWith(QStringLiteral("/c%1.html").arg(i + 1)))
+            << file.toStdString();
+    }
+
+    {
+        QMutexLocker l(&lock);
+        requested.clear();
+    }
+    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+                                   QStringLiteral("--mode"), QStringLiteral("multi")});
+    EXPECT_EQ(code, 0) << text.toStdString();
+    EXPECT_EQ(storedComplete(task.id), QList<int>(n, 1));
+    QStringList expected;
+    for (int i = 0; i < n; ++i) {
+        if (marked[i] != 1)
+            expected.append(QStringLiteral("/c%1.html").arg(i + 1));
+    }
+    QMutexLocker l(&lock);
+    QStringList got = requested;
+    got.sort();
+    expected.sort();
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace
