@@ -65,18 +65,26 @@ int parse(QCommandLineParser &p, const QStringList &arguments, int minPositional
     return -1;
 }
 
-int runToc(const QStringList &arguments)
+// The page encoding and the selection rule, shared by the contents and the chapter command.
+QList<QCommandLineOption> selectionOptions(const QString &valueHelp)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("按目录规则列出书名与章节链接"));
-    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("目录页地址"));
-    p.addOptions({
+    return {
         {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
          QStringLiteral("auto")},
         {QStringLiteral("model"), QStringLiteral("选择模式 0-5"), QStringLiteral("N")},
         {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
         {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
-        {QStringLiteral("value"), QStringLiteral("属性值或关键字"), QStringLiteral("V")},
+        {QStringLiteral("value"), valueHelp, QStringLiteral("V")},
+    };
+}
+
+int runToc(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("按目录规则列出书名与章节链接"));
+    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("目录页地址"));
+    p.addOptions(selectionOptions(QStringLiteral("属性值或关键字")));
+    p.addOptions({
         {QStringLiteral("regular"), QStringLiteral("属性值为正则表达式")},
         {QStringLiteral("book-tag"), QStringLiteral("书名标签名（默认 h2）"), QStringLiteral("T")},
         {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
@@ -138,13 +146,8 @@ int runChapter(const QStringList &arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("按正文规则捕获一章，输出章节文件将保存的文字（LF 换行）"));
     p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("章节首页地址"));
+    p.addOptions(selectionOptions(QStringLiteral("属性值")));
     p.addOptions({
-        {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
-         QStringLiteral("auto")},
-        {QStringLiteral("model"), QStringLiteral("选择模式 0-5"), QStringLiteral("N")},
-        {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
-        {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
-        {QStringLiteral("value"), QStringLiteral("属性值"), QStringLiteral("V")},
         {QStringLiteral("pages"), QStringLiteral("每章页数，2 以上为分页（默认 1）"), QStringLiteral("N"),
          QStringLiteral("1")},
         {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数"),
