@@ -8,6 +8,7 @@ list(APPEND TESS_GUI_SOURCES
   ui/images.cpp
   ui/listhelpers.cpp
   ui/prompter.cpp
+  ui/ruleinfo.cpp
   ui/status.cpp
   ui/tooltip.cpp
 )

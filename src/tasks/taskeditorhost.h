@@ -1,0 +1,25 @@
+#pragma once
+// What the chapter list editor needs of the window that opened it (the task creation wizard).
+
+#include <QStringList>
+#include <QtGlobal>
+
+namespace tess {
+
+// The wizard rule list handed to the editor: 23 values, entries 0 to 20 in the order of the rule
+// keys, 21 the contents page encoding, 22 the chapter page encoding (the texts of the wizard's
+// encoding boxes).
+inline constexpr int INT_WIZARD_RULE_COUNT = 23;
+using WizardRuleList = QStringList;
+
+class TaskEditorHost {
+public:
+    virtual ~TaskEditorHost() = default;
+    // The task is stored: hand it to the main window (with `start`, its run window opens in the
+    // manual mode and this returns when it has closed), then close the wizard without asking.
+    virtual void addTaskToMainWindow(qint64 taskId, bool start) = 0;
+    // The user gave the new task up in the editor: close the wizard without asking.
+    virtual void giveUpTask() = 0;
+};
+
+} // namespace tess
