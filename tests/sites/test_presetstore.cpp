@@ -1,0 +1,89 @@
+#include "app/constants.h"
+#include "sites/presetstore.h"
+#include "storage/database.h"
+#include "support/testfolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+QStringList sampleRules()
+{
+    return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
+            "0", "_{}", "4", "1", "2", "广告", "", "1"};
+}
+
+PresetSite sampleSite(const QString &domain)
+{
+    PresetSite site;
+    site.name = QStringLiteral("示例 [%1]").arg(domain);
+    site.code = QStringLiteral("GB18030");
+    site.textCode = QStringLiteral("同目录页");
+    site.url = domain + QStringLiteral("/book/1/");
+    site.domain = domain;
+    site.note = QStringLiteral("第一行\n第二行");
+    return site;
+}
+
+} // namespace
+
+TEST(PresetStore, NewSiteIsStoredWholeAndFoundByItsHost)
+{
+    test::TestProgramFolder folder;
+    const qint64 first = insertPresetSite(sampleSite(QStringLiteral("https://a.example")), sampleRules());
+    const qint64 second = insertPresetSite(sampleSite(QStringLiteral("https://b_c.example")), sampleRules());
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 2);
+
+    const auto site = getPresetSite(second);
+    ASSERT_TRUE(site.has_value());
+    EXPECT_EQ(site->sort, 2);
+    EXPECT_EQ(site->note, QStringLiteral("第一行\\n第二行"));
+    EXPECT_EQ(presetRuleValues(getDictFromDb(second)), sampleRules());
+
+    EXPECT_EQ(findPresetSite(QStringLiteral("https://B_C.example")), second);
+    // A wildcard in the address matches only itself.
+    EXPECT_EQ(findPresetSite(QStringLiteral("https://a_example")), 0);
+    EXPECT_TRUE(isPresetDomainStored(QStringLiteral("HTTPS://A.EXAMPLE")));
+    EXPECT_FALSE(isPresetDomainStored(QStringLiteral("http://a.example")));
+}
+
+TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
+{
+    RuleDict dict;
+    dict.insert(QStringLiteral("DirModel"), QStringLiteral("9"));
+    dict.insert(QStringLiteral("ContentModel"), QStringLiteral("2"));
+    dict.insert(QStringLiteral("ContentPage"), QStringLiteral("五"));
+    dict.insert(QStringLiteral("DelAhead"), QStringLiteral(" 3 "));
+    dict.insert(QStringLiteral("CleanAd1"), QStringLiteral("广告.*"));
+    const QStringList values = presetRuleValues(dict);
+    ASSERT_EQ(values.size(), 21);
+    EXPECT_EQ(values[0], "0");         // no entry 9: entry 0
+    EXPECT_EQ(values[8], "2");
+    EXPECT_EQ(values[12], "0");        // not a whole number
+    EXPECT_EQ(values[15], "0");        // TrimModel missing
+    EXPECT_EQ(values[16], "3");
+    EXPECT_EQ(values[18], "广告.*");
+    EXPECT_EQ(values[19], "");
+}
+
+TEST(PresetStore, EditedSiteKeepsAbsentKeysAbsent)
+{
+    test::TestProgramFolder folder;
+    const qint64 id = insertPresetSite(sampleSite(QStringLiteral("https://a.example")), sampleRules());
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name = 'CleanAd2'"), {id}));
+
+    PresetSite edited = sampleSite(QStringLiteral("https://a.example"));
+    edited.name = QStringLiteral("改名");
+    QStringList rules = sampleRules();
+    rules[19] = QStringLiteral("新广告");
+    rules[11] = QStringLiteral("text");
+    ASSERT_TRUE(updatePresetSite(id, edited, rules));
+
+    const RuleDict dict = getDictFromDb(id);
+    EXPECT_FALSE(dict.contains(QStringLiteral("CleanAd2")));
+    EXPECT_EQ(dict.value(QStringLiteral("ContentAttrValue")), QStringLiteral("text"));
+    EXPECT_EQ(getPresetSite(id)->name, QStringLiteral("改名"));
+}
