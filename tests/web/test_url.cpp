@@ -18,15 +18,17 @@ const Resolution kResolutions[] = {
     {"https://H/book/123/index.html", "456.html", "https://H/book/123/456.html"},
     {"https://H/book/123", "456.html", "https://H/book/123/456.html"},
     {"http://H/b/5.php", "a/b.htm", "http://H/b/a/b.htm"},
-    {"https://H/read.aspx?id=5", "456.html", "https://H/read.aspx?id=5/456.html"},
-    {"https://H/a/b.HTML", "c.html", "https://H/a/b.HTML/c.html"},
+    // A page with a query or a suffix in capitals is a page: its folder is the base.
+    {"https://H/read.aspx?id=5", "456.html", "https://H/456.html"},
+    {"https://H/a/b.HTML", "c.html", "https://H/a/c.html"},
     {"https://H/book/123/", "/book/9/1.html", "https://H/book/9/1.html"},
     {"https://H/book/123/", "/", "https://H"},
     {"https://H/book/123/", "//G/x/1.html", "https://G/x/1.html"},
     {"H/book/", "//G/x/1.html", "http://G/x/1.html"},
     {"https://H/book/", "m.G.com/b/1.html", "https://m.G.com/b/1.html"},
-    {"https://H/book/123/", "../1.html", "https://../1.html"},
-    {"https://H/book/123/", "./1.html", "https://./1.html"},
+    // Dot segments are resolved as a browser does.
+    {"https://H/book/123/", "../1.html", "https://H/book/1.html"},
+    {"https://H/book/123/", "./1.html", "https://H/book/123/1.html"},
     {"https://H/book/", "HTTP://G/a", "HTTP://G/a"},
     // Further cases of the same rules.
     {"https://H/book/", "", ""},
@@ -34,11 +36,21 @@ const Resolution kResolutions[] = {
     {"HTTPS://H/book/", "//G/1.html", "HTTPS://G/1.html"}, // the base's scheme as written
     {"HTTPS://H/book/", "w.G.com/1.html", "HTTPS://w.G.com/1.html"},
     {"HTTP://H/book/", "/a/1.html", "HTTP://H/a/1.html"},
-    {"https://H/book/", "ch.1.html", "https://ch.1.html"}, // two dots: taken as host-qualified
+    {"https://H/book/", "ch.1.html", "https://H/book/ch.1.html"}, // a page name, not a host
+    {"https://H/book/", "w.G.com/a.b.html", "https://w.G.com/a.b.html"},
+    {"https://H/b/index.shtml", "2.html", "https://H/b/2.html"},
+    {"https://H/b/Index.JSP", "2.html", "https://H/b/2.html"},
+    {"https://H/b/list.php#top", "2.html", "https://H/b/2.html"},
+    {"https://H/b/", "../../../1.html", "https://H/1.html"}, // never above the root
+    {"https://H/a/b/c/", "../x/./1.html?p=../2", "https://H/a/b/x/1.html?p=../2"},
+    {"https://H/a/b/", "/x/../y/1.html", "https://H/y/1.html"},
+    {"https://H/a/b.html?id=1", "?id=2", "https://H/a/b.html?id=2"},
+    {"https://H/a/b.html", "#n", "https://H/a/b.html#n"},
+    {"https://H/a/b.html", "..", "https://H/"},
     {"H/book/", "/a.html", "http://H/a.html"},             // no scheme in the base
     {"H/book/", "w.G.com/1.html", "http://w.G.com/1.html"},
     {"H/book/", "1.html", "H/book/1.html"}, // rule 6 keeps the base as it is
-    {"https://H/book/1.html", "?page=2", "https://H/book/?page=2"},
+    {"https://H/book/1.html", "?page=2", "https://H/book/1.html?page=2"},
     {"https://H:8080/b/", "/c", "https://H:8080/c"},
     {"https://H/b/", "https://G/x", "https://G/x"},
     {"https://H/b/", "Https://G/x", "Https://G/x"},
