@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -85,6 +86,12 @@ void captureTask::initUI()
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
     ctrl_tabs = new QTabWidget(this);
+    ctrl_tabs->setIconSize(QSize(16, 16));
+    // Six tabs with pictures must fit the narrow window.
+    QFont tabFont = ctrl_tabs->tabBar()->font();
+    tabFont.setPointSizeF(tabFont.pointSizeF() * 0.8);
+    ctrl_tabs->tabBar()->setFont(tabFont);
+    ctrl_tabs->setUsesScrollButtons(false);
     startPage = new wizard::StartPage(width, seconds, ctrl_tabs);
     dirRulePage = new wizard::DirRulePage(width, seconds, ctrl_tabs);
     dirTestPage = new wizard::DirTestPage(width, ctrl_tabs);

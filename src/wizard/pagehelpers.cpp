@@ -63,8 +63,10 @@ QPushButton *colouredButton(const QString &text, const QString &colour, QWidget 
 {
     auto *button = new QPushButton(text, parent);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(colour));
-    if (!image.isEmpty())
+    if (!image.isEmpty()) {
         loadImage(image, button, true);
+        button->setIconSize(QSize(16, 16));
+    }
     return button;
 }
 

@@ -60,19 +60,27 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
     row1->addWidget(new QLabel(QStringLiteral("方式"), rule));
     ctrl_model = dropDown(STRS_COMBOBOX_MODEL.mid(0, 4), false, rule);
     ctrl_model->setCurrentIndex(3);
+    ctrl_model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ctrl_model->setMinimumContentsLength(7);
     row1->addWidget(ctrl_model);
     row1->addWidget(new QLabel(QStringLiteral("标签名"), rule));
     ctrl_tagName = dropDown(STRS_COMBOBOX_NAMES, true, rule);
     ctrl_tagName->setCurrentIndex(-1);
+    ctrl_tagName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ctrl_tagName->setMinimumContentsLength(3);
     row1->addWidget(ctrl_tagName);
     row1->addWidget(new QLabel(QStringLiteral("属性名"), rule));
     ctrl_attrName = dropDown(STRS_COMBOBOX_ATTRIBUTES, true, rule);
     ctrl_attrName->setCurrentIndex(-1);
+    ctrl_attrName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ctrl_attrName->setMinimumContentsLength(3);
     row1->addWidget(ctrl_attrName);
     row1->addWidget(new QLabel(QStringLiteral("值"), rule));
     ctrl_value = new QLineEdit(rule);
+    ctrl_value->setMinimumWidth(70);
     row1->addWidget(ctrl_value, 1);
     ctrl_test = colouredButton(QStringLiteral("测试"), QStringLiteral("red"), rule);
+    ctrl_test->setMaximumWidth(56);
     row1->addWidget(ctrl_test);
     ruleLayout->addLayout(row1);
     auto *line = new QFrame(rule);
@@ -87,6 +95,7 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
     row2->addWidget(ctrl_pageModel);
     row2->addWidget(new QLabel(QStringLiteral("分页总数"), rule));
     ctrl_pageCount = new LooseSpinBox(INT_PAGE_COUNT_MIN, INT_PAGE_COUNT_ARROW_MAX, rule);
+    ctrl_pageCount->setMinimumWidth(48);
     row2->addWidget(ctrl_pageCount);
     row2->addWidget(new QLabel(QStringLiteral("插入链接部分"), rule));
     ctrl_pageUrl = dropDown({QStringLiteral("_2"), QStringLiteral("_1"), QStringLiteral("2"), QStringLiteral("1")},

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -27,6 +28,7 @@ TextTestPage::TextTestPage(int width, const std::function<int()> &tipSeconds, QW
     ctrl_view = new QTextEdit(group);
     ctrl_view->setReadOnly(true);
     ctrl_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    groupLayout->setContentsMargins(4, 2, 4, 2);
     groupLayout->addWidget(ctrl_view);
     layout->addWidget(group, 1);
 
@@ -37,27 +39,33 @@ TextTestPage::TextTestPage(int width, const std::function<int()> &tipSeconds, QW
     bottom->addWidget(ctrl_note, 1);
 
     ctrl_panel = new QGroupBox(QStringLiteral("章节正文辅助工具"), this);
+    // Three short rows: the labels are long and the window is narrow.
     auto *panel = new QGridLayout(ctrl_panel);
+    panel->setContentsMargins(6, 2, 6, 2);
+    panel->setVerticalSpacing(2);
     panel->addWidget(new QLabel(QStringLiteral("文本修整方式"), ctrl_panel), 0, 0);
     ctrl_trim = dropDown(STRS_COMBOBOX_TRIM_TEXT, false, ctrl_panel);
     panel->addWidget(ctrl_trim, 0, 1);
-    panel->addWidget(new QLabel(QStringLiteral("删除前面非空行数"), ctrl_panel), 0, 2);
+    ctrl_adRegular = new QCheckBox(QStringLiteral("支持正则"), ctrl_panel);
+    ctrl_adRegular->setChecked(true);
+    panel->addWidget(ctrl_adRegular, 0, 2, 1, 2, Qt::AlignRight);
+    panel->addWidget(new QLabel(QStringLiteral("删除前面非空行数"), ctrl_panel), 1, 0);
     ctrl_ahead = new LooseSpinBox(0, INT_SPINBOX_MAX_DELETE, ctrl_panel);
-    panel->addWidget(ctrl_ahead, 0, 3);
-    panel->addWidget(new QLabel(QStringLiteral("删除未尾非空行数"), ctrl_panel), 0, 4);
+    panel->addWidget(ctrl_ahead, 1, 1, Qt::AlignLeft);
+    panel->addWidget(new QLabel(QStringLiteral("删除未尾非空行数"), ctrl_panel), 1, 2);
     ctrl_behind = new LooseSpinBox(0, INT_SPINBOX_MAX_DELETE, ctrl_panel);
-    panel->addWidget(ctrl_behind, 0, 5);
-    panel->addWidget(new QLabel(QStringLiteral("清除广告1"), ctrl_panel), 1, 0);
+    panel->addWidget(ctrl_behind, 1, 3, Qt::AlignLeft);
+    panel->addWidget(new QLabel(QStringLiteral("清除广告1"), ctrl_panel), 2, 0);
     ctrl_ad1 = dropDown(STRS_COMBOBOX_CLEAN_AD, true, ctrl_panel);
     ctrl_ad1->setCurrentIndex(-1);
     ctrl_ad1->setInsertPolicy(QComboBox::NoInsert);
-    panel->addWidget(ctrl_ad1, 1, 1);
-    panel->addWidget(new QLabel(QStringLiteral("清除广告2"), ctrl_panel), 1, 2);
+    ctrl_ad1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ctrl_ad1->setMinimumContentsLength(8);
+    panel->addWidget(ctrl_ad1, 2, 1);
+    panel->addWidget(new QLabel(QStringLiteral("清除广告2"), ctrl_panel), 2, 2);
     ctrl_ad2 = new QLineEdit(ctrl_panel);
-    panel->addWidget(ctrl_ad2, 1, 3, 1, 2);
-    ctrl_adRegular = new QCheckBox(QStringLiteral("支持正则"), ctrl_panel);
-    ctrl_adRegular->setChecked(true);
-    panel->addWidget(ctrl_adRegular, 1, 5);
+    panel->addWidget(ctrl_ad2, 2, 3);
+    panel->setColumnStretch(1, 1);
     panel->setColumnStretch(3, 1);
     ctrl_panel->hide();
     bottom->addWidget(ctrl_panel, 1);
@@ -123,6 +131,8 @@ void TextTestPage::showTest(const QList<StyledPiece> &pieces)
             font.setPointSize(9);
             button->setFont(font);
             button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 6px; }"));
+            button->setFixedHeight(QFontMetrics(font).height() + 4);
             const QString url = piece.text;
             connect(button, &QPushButton::clicked, this, [this, url] { emit browseRequested(url); });
             m_browse.append(button);
