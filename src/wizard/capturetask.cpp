@@ -283,7 +283,8 @@ void captureTask::Next()
     case 3:
         if (!onTextTest())
             return;
-        ctrl_save->setEnabled(true);
+        // A site saved in this window stays saved: the button stays off.
+        ctrl_save->setEnabled(!m_isSavedRule);
         setNextLabel(true);
         break;
     default:
@@ -530,6 +531,8 @@ void captureTask::proposeNames()
     const QString typed = box->currentText();
     box->clear();
     box->addItems(titleProposals(title, getDomainFromeUrl(url, 0)));
+    // Offered, not chosen: the user picks one or types a name.
+    box->setCurrentIndex(-1);
     box->setEditText(typed);
 }
 

@@ -30,7 +30,8 @@ FixtureSite::FixtureSite()
     server.setRoute(QStringLiteral("/book/7/1.html"), 200,
                     page(QStringLiteral("第一章 出山"),
                          QStringLiteral("本站首发 www.qingyun.example/ad/123.html<br>少年背剑出山。<br>一路向东。")));
-    server.setRoute(QStringLiteral("/book/7/2.html"), 200, page(QStringLiteral("第二章 下山"), QStringLiteral("第一页正文。")));
+    server.setRoute(QStringLiteral("/book/7/2.html"), 200, page(QStringLiteral("第二章 下山"),
+                         QStringLiteral("第一页正文。<br>本站首发 www.qingyun.example/ad/456.html")));
     server.setRoute(QStringLiteral("/book/7/2_2.html"), 200, page(QStringLiteral("第二章 下山"), QStringLiteral("第二页正文。")));
     server.setRoute(QStringLiteral("/book/7/2_3.html"), 200, page(QStringLiteral("第二章 下山"), QStringLiteral("第三页正文。")));
     // Chapter 3: its second page cannot be fetched (the connection breaks off mid-body).

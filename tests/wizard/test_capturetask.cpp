@@ -585,6 +585,94 @@ TEST_F(CaptureTaskTest, BookSearchOpensTheChosenEngine)
     EXPECT_EQ(status(w), QStringLiteral("已在浏览器中打开对 山河录 完本小说 site:https://qingyun.example  关键字的搜索。"));
 }
 
+// The whole road by the user's own keys and clicks: a contents address, a tested contents rule,
+// a tested chapter rule with paging and advert cleaning, a saved preset, and the query of another
+// book of the same site that finds the preset again.
+TEST_F(CaptureTaskTest, UserWalksFromTheAddressToAPresetThatIsFoundAgain)
+{
+    {
+        captureTask w(nullptr);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClicks(w.startPage->ctrl_address, site.contentsUrl());
+        QTest::mouseClick(w.ctrl_next, Qt::LeftButton);
+        ASSERT_EQ(w.intTaskTabIndex(), 1);
+
+        w.dirRulePage->ctrl_presets->setFocus();
+        QTest::keyClick(w.dirRulePage->ctrl_presets, Qt::Key_Down); // preset 0
+        EXPECT_EQ(w.dirRulePage->ctrl_tagName->currentText(), QStringLiteral("dd"));
+        QTest::mouseClick(w.dirRulePage->ctrl_test, Qt::LeftButton);
+        ASSERT_EQ(w.intTaskTabIndex(), 2) << status(w).toStdString();
+
+        QTreeWidget *list = w.dirTestPage->ctrl_list;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(2)).center());
+        EXPECT_TRUE(status(w).startsWith(QStringLiteral("已选中第二章 下山章节")));
+        QTest::mouseClick(w.ctrl_next, Qt::LeftButton);
+        ASSERT_EQ(w.intTaskTabIndex(), 3);
+
+        QTest::mouseClick(w.textRulePage->ctrl_paging, Qt::LeftButton);
+        ASSERT_TRUE(w.textRulePage->ctrl_paging->isChecked());
+        wizard::LooseSpinBox *count = w.textRulePage->ctrl_pageCount;
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("3"));
+        w.textRulePage->ctrl_pageUrl->setFocus(); // leaving the box corrects it
+        EXPECT_EQ(count->value(), 3);
+        QTest::mouseClick(w.textRulePage->ctrl_test, Qt::LeftButton);
+        ASSERT_EQ(w.intTaskTabIndex(), 4) << status(w).toStdString();
+        EXPECT_EQ(w.textTestPage->browseButtons().size(), 3);
+        EXPECT_TRUE(w.textTestPage->ctrl_view->toPlainText().contains(QStringLiteral("qingyun")));
+
+        // Advert cleaning from an example link, then a fresh test.
+        QTest::mouseClick(w.textTestPage->ctrl_tool, Qt::LeftButton);
+        ASSERT_TRUE(w.isTextTool());
+        QTest::keyClicks(w.textTestPage->ctrl_ad2, QStringLiteral("www.qingyun.example/ad/456.html"));
+        w.textTestPage->ctrl_ad1->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(w.textTestPage->ctrl_ad1, Qt::Key_Down); // entries 0, 1, then 2
+        EXPECT_EQ(w.textTestPage->ctrl_ad1->currentText(),
+                  QStringLiteral("www\\.qingyun\\.example\\/ad\\/\\d+\\.html"));
+        QTest::mouseClick(w.textTestPage->ctrl_refresh, Qt::LeftButton);
+        const QString view = w.textTestPage->ctrl_view->toPlainText();
+        EXPECT_FALSE(view.contains(QStringLiteral("qingyun"))) << view.toStdString();
+        EXPECT_TRUE(view.contains(QStringLiteral("第一页正文")));
+
+        QTest::mouseClick(w.ctrl_save, Qt::LeftButton);
+        ASSERT_EQ(w.intTaskTabIndex(), 5);
+        w.savePage->ctrl_name->setFocus();
+        QTest::keyClick(w.savePage->ctrl_name, Qt::Key_Down);
+        // Chinese comes in through the input method, not as key presses.
+        w.savePage->ctrl_note->setFocus();
+        w.savePage->ctrl_note->insertPlainText(QStringLiteral("分页三页"));
+        QTest::mouseClick(w.ctrl_save, Qt::LeftButton);
+        EXPECT_TRUE(w.isSavedRule()) << status(w).toStdString();
+        EXPECT_TRUE(status(w).startsWith(QStringLiteral("预设网站“山河录 [")));
+
+        prompts.push(Answer::Yes);
+        QTest::mouseClick(w.ctrl_cancel, Qt::LeftButton);
+        EXPECT_EQ(prompts.calls().last().title, QStringLiteral("关闭任务管理器"));
+        EXPECT_FALSE(w.isVisible());
+    }
+
+    captureTask w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClicks(w.startPage->ctrl_address, site.server.url(QStringLiteral("/book/99/")));
+    prompts.push(Answer::Yes);
+    QTest::mouseClick(w.startPage->ctrl_query, Qt::LeftButton);
+    ASSERT_TRUE(w.isDirectCreateTask()) << status(w).toStdString();
+    const WizardRules r = w.currentRules();
+    EXPECT_EQ(r.dirTagName, QStringLiteral("dd"));
+    EXPECT_EQ(r.contentAttrValue, QStringLiteral("content"));
+    EXPECT_TRUE(r.paging);
+    EXPECT_EQ(r.pageCount, 3);
+    EXPECT_EQ(r.cleanAd1, QStringLiteral("www\\.qingyun\\.example\\/ad\\/\\d+\\.html"));
+    EXPECT_EQ(w.savePage->ctrl_note->toPlainText(), QStringLiteral("分页三页"));
+    prompts.push(Answer::Yes);
+    w.close();
+}
+
 TEST_F(CaptureTaskTest, NewOfTheMainWindowOpensTheWizard)
 {
     ASSERT_TRUE(schema::createTaskTablesAtStartup());
