@@ -673,6 +673,39 @@ TEST_F(CaptureTaskTest, UserWalksFromTheAddressToAPresetThatIsFoundAgain)
     w.close();
 }
 
+TEST(RuleSummary, ItemsByModelCutToTheirLength)
+{
+    WizardRules r;
+    r.dirModel = 3;
+    r.dirTagName = QStringLiteral("div");
+    r.dirAttrName = QStringLiteral("id");
+    r.dirAttrValue = QString(30, u'v');
+    r.contentModel = 0;
+    r.contentTagName = QStringLiteral("p");
+    r.paging = true;
+    r.pageCount = 4;
+    r.pageUrl = QStringLiteral("_2");
+    r.cleanAd1 = QStringLiteral("ad");
+    r.adRegular = true;
+    QTextEdit field;
+    wizard::writeRuleSummary(&field, r, QStringLiteral("https://a.example/book/1/"));
+    const QStringList lines = field.toPlainText().split(u'\n');
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines.at(0), QStringLiteral("参考链接：https://a.example/book/1/"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("域名：https://a.example"));
+    EXPECT_EQ(lines.at(4), QStringLiteral("目录规则：  标签名：div 属性名：id 值：") + QString(25, u'v') + QStringLiteral("…"));
+    EXPECT_EQ(lines.at(6), QStringLiteral("书名规则：  标签名：h2 属性名： 值："));
+    EXPECT_EQ(lines.at(8), QStringLiteral("章节规则： 标签名：p"));
+    EXPECT_EQ(lines.at(10), QStringLiteral("分页规则： 页数：4 变化方式：插入后缀页 =>_2"));
+    EXPECT_EQ(lines.at(12), QStringLiteral("文本规则： 修整方式：不作修整"));
+    EXPECT_EQ(lines.at(14), QStringLiteral("          删前行数：0 删后行数：0"));
+    EXPECT_EQ(lines.at(16), QStringLiteral("          广告清除1：ad  正则"));
+    EXPECT_TRUE(field.isReadOnly());
+    r.paging = false;
+    wizard::writeRuleSummary(&field, r, QStringLiteral("https://a.example/"));
+    EXPECT_EQ(field.toPlainText().split(u'\n').at(10), QStringLiteral("分页规则： 不分页"));
+}
+
 TEST_F(CaptureTaskTest, NewOfTheMainWindowOpensTheWizard)
 {
     ASSERT_TRUE(schema::createTaskTablesAtStartup());
