@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -671,6 +672,33 @@ TEST_F(CaptureTaskTest, UserWalksFromTheAddressToAPresetThatIsFoundAgain)
     EXPECT_EQ(w.savePage->ctrl_note->toPlainText(), QStringLiteral("分页三页"));
     prompts.push(Answer::Yes);
     w.close();
+}
+
+TEST_F(CaptureTaskTest, InputDuringAFetchIsDroppedNotReplayed)
+{
+    captureTask w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.startPage->ctrl_address->setText(site.server.url(QStringLiteral("/slow/")));
+    w.Next();
+    w.onSelectedDirRules(2);
+    QPushButton *next = w.ctrl_next;
+    const QPoint centre = next->rect().center();
+    // The click arrives while the contents page is being fetched.
+    site.server.setHandler(QStringLiteral("/slow/"), [next, centre](const test::TestRequest &) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(next, new QMouseEvent(type, QPointF(centre), next->mapToGlobal(QPointF(centre)),
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        test::TestRoute r;
+        r.body = test::gbk(QStringLiteral("<html><body><h1>书</h1><dd><a href=\"1.html\">第一章</a></dd></body></html>"));
+        return r;
+    });
+    w.Next();
+    ASSERT_EQ(w.intTaskTabIndex(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.intTaskTabIndex(), 2);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    w.done(0);
 }
 
 TEST(RuleSummary, ItemsByModelCutToTheirLength)
