@@ -417,7 +417,7 @@ bool captureTask::onDirTest()
     const DirTestOutcome out = wizard::runBusy([&rules, &url] { return runDirTest(rules, url); });
     setStatus(out.message);
     if (out.fetched && isAutoCode(rules.dirCode))
-        dirRulePage->ctrl_code->setCurrentText(out.code);
+        wizard::setBoxText(dirRulePage->ctrl_code, out.code);
     if (!out.ok)
         return false;
     dirTestPage->setChapters(out.book, out.chapters);
@@ -499,7 +499,7 @@ bool captureTask::onTextTest()
         return false;
     }
     if (!out.code.isEmpty())
-        textRulePage->ctrl_code->setCurrentText(out.code);
+        wizard::setBoxText(textRulePage->ctrl_code, out.code);
     if (!out.texts.urls.isEmpty())
         textTestPage->showTest(testViewPieces(dirTestPage->selectedName(), out.texts, rules.paging));
     if (!out.message.isEmpty())
@@ -672,7 +672,7 @@ void captureTask::receiveTagInfo(int type, int model, const QString &name, const
     }
 }
 
-void captureTask::sourceViewerClosed() {}
+void captureTask::sourceViewerClosed() { winSoursceCode = nullptr; }
 
 void captureTask::addTaskToMainWindow(qint64 taskId, bool start)
 {
@@ -685,6 +685,8 @@ void captureTask::giveUpTask() { finish(); }
 
 void captureTask::finish()
 {
+    if (winSoursceCode)
+        winSoursceCode->close();
     m_isOK = true;
     m_closing = true;
     done(QDialog::Accepted);
@@ -701,6 +703,8 @@ bool captureTask::onClose()
         if (a != Answer::Yes)
             return false;
     }
+    if (winSoursceCode)
+        winSoursceCode->close();
     m_closing = true;
     done(QDialog::Rejected);
     return true;

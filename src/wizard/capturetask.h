@@ -9,6 +9,7 @@
 #include "wizard/wizardrules.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 
 class QPushButton;
@@ -142,6 +143,8 @@ private:
     QStringList m_websiteUrls;
     QString m_nextTip;
     QString m_saveTip;
+    // The open HTML source viewer of this wizard, or none.
+    QPointer<QWidget> winSoursceCode;
     // The chapter that the menu acts on: the one selected when it opened.
     QString m_menuLink;
 };

@@ -149,7 +149,7 @@ void DirRulePage::writeRules(const WizardRules &r)
     ctrl_bookTag->setCurrentText(r.bookNameTag);
     ctrl_bookAttr->setCurrentText(r.bookNameAttr);
     ctrl_bookValue->setText(r.bookNameValue);
-    ctrl_code->setCurrentText(r.dirCode);
+    setBoxText(ctrl_code, r.dirCode);
     onSelectedDirModel();
 }
 

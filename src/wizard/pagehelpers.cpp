@@ -89,6 +89,14 @@ QComboBox *dropDown(const QStringList &entries, bool editable, QWidget *parent)
     return box;
 }
 
+void setBoxText(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text, Qt::MatchExactly);
+    box->setCurrentIndex(index);
+    if (index < 0)
+        box->setEditText(text);
+}
+
 void tip(QWidget *control, const QString &text, const std::function<int()> &seconds)
 {
     createToolTip(control, text, seconds);

@@ -22,6 +22,9 @@ QPushButton *colouredButton(const QString &text, const QString &colour, QWidget 
 QLabel *stepNote(const QString &text, int width, QWidget *parent);
 // An editable or read-only drop-down with the entries.
 QComboBox *dropDown(const QStringList &entries, bool editable, QWidget *parent);
+// Shows a text in an editable drop-down: its entry when one reads the same (so that choosing
+// another entry, "自动检测" included, always changes the text), else as typed text.
+void setBoxText(QComboBox *box, const QString &text);
 // Attaches the program's tooltip; the seconds are read when it opens.
 void tip(QWidget *control, const QString &text, const std::function<int()> &seconds);
 // The same for a control whose tip changes: the text is read when it opens.

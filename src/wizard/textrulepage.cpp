@@ -161,7 +161,7 @@ void TextRulePage::writeRules(const WizardRules &r)
     ctrl_tagName->setCurrentText(r.contentTagName);
     ctrl_attrName->setCurrentText(r.contentAttrName);
     ctrl_value->setText(r.contentAttrValue);
-    ctrl_code->setCurrentText(r.textCode);
+    setBoxText(ctrl_code, r.textCode);
     ctrl_paging->setChecked(r.paging);
     ctrl_pageModel->setCurrentIndex(r.pageModel);
     ctrl_pageCount->setValue(r.pageCount);

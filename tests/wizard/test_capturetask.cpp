@@ -134,6 +134,9 @@ TEST_F(CaptureTaskTest, ContentsTestOnAGbkPageWritesTheEncodingAndReplacesTheLis
     w.Next();
     ASSERT_EQ(w.intTaskTabIndex(), 2);
     EXPECT_EQ(w.dirRulePage->ctrl_code->currentText(), QStringLiteral("GB18030"));
+    // Choosing "自动检测" again brings it back, to detect anew.
+    w.dirRulePage->ctrl_code->setCurrentIndex(0);
+    EXPECT_EQ(w.dirRulePage->ctrl_code->currentText(), QStringLiteral("自动检测"));
     QTreeWidget *list = w.dirTestPage->ctrl_list;
     ASSERT_EQ(list->topLevelItemCount(), 5);
     EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral(" 山河录"));
