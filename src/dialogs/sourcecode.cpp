@@ -197,9 +197,9 @@ QString sourceViewerTitle(const QString &url, int type)
 
 QString prepareSourceText(const QString &html)
 {
-    static const QRegularExpression re(QStringLiteral("</?(p|br)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("(</?(p|br)>)"), QRegularExpression::CaseInsensitiveOption);
     QString out = html;
-    out.replace(re, QStringLiteral("\\0\n"));
+    out.replace(re, QStringLiteral("\\1\n"));
     return out;
 }
 
