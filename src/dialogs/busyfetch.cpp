@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -18,8 +17,6 @@ int g_waiting = 0;
 // Drops user input while a page is awaited, and the close request of the waiting window.
 class InputBlocker final : public QObject {
 public:
-    explicit InputBlocker(QWidget *window) : m_window(window) {}
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -38,7 +35,9 @@ protected:
         case QEvent::TouchEnd:
             return watched->isWidgetType() || watched->isWindowType();
         case QEvent::Close:
-            if (m_window && watched == m_window.data()) {
+            // No window closes while a page is awaited: closing the opener would take the waiting
+            // window with it.
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
                 event->ignore();
                 return true;
             }
@@ -47,16 +46,13 @@ protected:
             return false;
         }
     }
-
-private:
-    QPointer<QWidget> m_window;
 };
 
 } // namespace
 
 bool isWaitingForPage() { return g_waiting > 0; }
 
-OptionalResponse fetchWhileBusy(QWidget *window, const QString &url, int timeout, int _try)
+OptionalResponse fetchWhileBusy(const QString &url, int timeout, int _try)
 {
     auto result = std::make_shared<OptionalResponse>();
     QEventLoop loop;
@@ -65,7 +61,7 @@ OptionalResponse fetchWhileBusy(QWidget *window, const QString &url, int timeout
     }));
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
 
-    InputBlocker blocker(window);
+    InputBlocker blocker;
     qApp->installEventFilter(&blocker);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ++g_waiting;

@@ -5,14 +5,13 @@
 
 #include "web/fetch.h"
 
-class QWidget;
-
 namespace tess {
 
 // getHtmlRequests(url, timeout, _try) on a helper thread. The wait ends with the fetch, whose
-// attempts are bounded by `timeout`. While it lasts, input to any window is dropped and a close
-// request to `window` is refused.
-OptionalResponse fetchWhileBusy(QWidget *window, const QString &url, int timeout, int _try);
+// attempts are bounded by `timeout`. While it lasts, input to every window is dropped and no
+// window closes; a window deleted outright during the wait is gone afterwards, so callers that
+// can be deleted check themselves with a QPointer.
+OptionalResponse fetchWhileBusy(const QString &url, int timeout, int _try);
 
 // True while some window waits in fetchWhileBusy.
 bool isWaitingForPage();

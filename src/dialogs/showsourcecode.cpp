@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -295,7 +296,10 @@ void showSourceCode::init_datas()
         return;
     setWindowTitle(sourceViewerTitle(m_url, m_type));
     m_loading = true;
-    const OptionalResponse res = fetchWhileBusy(this, m_url, m_timeout, m_try);
+    const QPointer<showSourceCode> self(this);
+    const OptionalResponse res = fetchWhileBusy(m_url, m_timeout, m_try);
+    if (!self)
+        return;
     m_loading = false;
     if (!res) {
         setStatus(sourceLoadErrorMessage(m_url));

@@ -57,20 +57,16 @@ int characterCount(QStringView text)
 // the way (too many steps).
 QList<QRegularExpressionMatch> allMatches(const QString &text, const QRegularExpression &re, bool *ok)
 {
-    *ok = true;
     QList<QRegularExpressionMatch> matches;
-    qsizetype pos = 0;
-    while (pos <= text.size()) {
-        const QRegularExpressionMatch m = re.match(text, pos);
-        if (!m.isValid()) {
-            *ok = false;
-            break;
-        }
-        if (!m.hasMatch())
-            break;
-        matches.append(m);
-        pos = m.capturedLength() > 0 ? m.capturedEnd() : m.capturedEnd() + 1;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        matches.append(it.next());
+        last = matches.constLast().capturedEnd();
     }
+    // The iteration ends quietly when matching fails with an error: search once more from the
+    // last match to tell the end of the matches from an expression that gave up.
+    *ok = re.match(text, last).isValid();
     return matches;
 }
 

@@ -377,10 +377,10 @@ TEST_F(SourceViewer, WaitsForAPageBusyWithInputBlockedAndStillRunning)
         busyCursor = busyCursor && QApplication::overrideCursor()
                      && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         waiting = waiting && isWaitingForPage();
-        // Clicks and keys are dropped, and the window does not close under its own feet.
+        // Clicks and keys are dropped, and neither the window nor its opener closes meanwhile.
         QTest::mouseClick(w->toolButtons().at(0), Qt::LeftButton);
         QTest::keyClicks(w->findBox()->lineEdit(), QStringLiteral("z"));
-        closeRefused = closeRefused && !w->close();
+        closeRefused = closeRefused && !w->close() && !parent.close();
     });
     probe.start();
     w->reloadHtmlCode(server.url(QStringLiteral("/slow")), 1);
