@@ -5,6 +5,7 @@
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "ui/status.h"
+#include "ui/tooltip.h"
 #include "web/fetch.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -175,6 +177,35 @@ TEST_F(SourceViewer, ButtonsWithoutTheirPicturesShowTheirTexts)
             EXPECT_FALSE(b->icon().isNull()) << b->text().toStdString();
         EXPECT_FALSE(w.findButton()->icon().isNull());
         EXPECT_EQ(w.findButton()->text(), QStringLiteral("查找"));
+    }
+}
+
+TEST_F(SourceViewer, TooltipsOfTheIconButtonsStayForTheWizardsTime)
+{
+    showSourceCode w(&parent, &receiver, server.url(QStringLiteral("/book/")), 0, 3);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QStringList tips = {
+        QStringLiteral("标签智能分段@1，分析代码并在合适位置添加换行符，使代码简洁易读"),
+        QStringLiteral("@1删除标签间空格，即清除HTML标签间多余行及空格，使代码简洁易读"),
+        QStringLiteral("@1删除标签前空格@1，即删除HTML标签前的缩进空格，使代码简洁易读"),
+        QStringLiteral("@1删除无用标签@1，即清除与规则无关的标签如：@2<script>@2，使代码简洁易读"),
+        QStringLiteral("@1定位关键代码@1，区分@2目录页@2、@2章节页@2，分析关键标签并设为@1红色字体@1"),
+        QStringLiteral("@1重新加载代码@1，即重新读取并刷新网页代码"),
+    };
+    ASSERT_EQ(w.toolButtons().size(), tips.size());
+    for (qsizetype i = 0; i < tips.size(); ++i) {
+        QToolButton *b = w.toolButtons().at(i);
+        auto *tip = b->findChild<ToolTip *>();
+        ASSERT_NE(tip, nullptr) << i;
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), b->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(b, &enter);
+        EXPECT_EQ(tip->text(), tips.at(i));
+        EXPECT_EQ(tip->time(), 3000);
+        EXPECT_NE(tip->tipwindow(), nullptr);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        EXPECT_EQ(tip->tipwindow(), nullptr);
     }
 }
 
