@@ -81,6 +81,18 @@ showSourceCode *showSourceCode::open(QWidget *parent, TagInfoReceiver *receiver,
     return w;
 }
 
+showSourceCode *showSourceCode::viewPage(showSourceCode *current, QWidget *parent, TagInfoReceiver *receiver,
+                                         const QString &url, int type, int tipTime, int timeout, int _try)
+{
+    if (!current)
+        return open(parent, receiver, url, type, tipTime, timeout, _try);
+    current->showNormal();
+    current->raise();
+    current->activateWindow();
+    current->reloadHtmlCode(url, type);
+    return current;
+}
+
 void showSourceCode::initUI()
 {
     auto *layout = new QVBoxLayout(this);

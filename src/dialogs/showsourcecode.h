@@ -35,6 +35,11 @@ public:
     static showSourceCode *open(QWidget *parent, TagInfoReceiver *receiver, const QString &url, int type = 1,
                                 int tipTime = 8, int timeout = 15, int _try = 3);
 
+    // A wizard keeps one viewer: this reloads `current` with the page when it is open (and brings
+    // it to the front), and opens a new viewer otherwise. Gives the viewer that shows the page.
+    static showSourceCode *viewPage(showSourceCode *current, QWidget *parent, TagInfoReceiver *receiver,
+                                    const QString &url, int type, int tipTime = 8, int timeout = 15, int _try = 3);
+
     // Loads another page (and page kind) into the open window.
     void reloadHtmlCode(const QString &url, int type);
     // Loads the page of `url()` again (the "刷新" button and "重新加载代码").

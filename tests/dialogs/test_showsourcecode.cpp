@@ -376,8 +376,10 @@ TEST_F(SourceViewer, RightClicksOnTagsOfferTheirRules)
 
 TEST_F(SourceViewer, AChapterRequestReloadsTheSameWindow)
 {
-    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
-    w->reloadHtmlCode(server.url(QStringLiteral("/book/1.html")), 1);
+    showSourceCode *w = showSourceCode::viewPage(nullptr, &parent, &receiver, server.url(QStringLiteral("/book/")), 0);
+    viewers.append(w);
+    EXPECT_EQ(showSourceCode::viewPage(w, &parent, &receiver, server.url(QStringLiteral("/book/1.html")), 1), w);
+    EXPECT_EQ(parent.findChildren<showSourceCode *>().size(), 1);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("查看HTML源代码——【章节页】") + server.url(QStringLiteral("/book/1.html")));
     EXPECT_EQ(w->type(), 1);
     QTest::mouseClick(w->toolButtons().at(4), Qt::LeftButton);
