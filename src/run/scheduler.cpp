@@ -90,7 +90,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
         m_bookUrl = task[0].value(4).toString();
 
         const DbRows chapters = getDatabFromSQL(
-            QStringLiteral("SELECT id, serial, name, url, complete FROM ChaptersList WHERE task_id = ? ORDER BY id"),
+            QStringLiteral("SELECT id, serial, name, url, complete, filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),
             {taskId}, STR_TASK_DB);
         const int n = int(chapters.size());
         m_rows.reserve(n);
@@ -102,7 +102,11 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
             row.name = r.value(2).toString();
             row.url = r.value(3).toString();
             row.status = r.value(4).toInt() == 1 ? 1 : 0;
-            row.filename = m_engine.chapterFilename(i + 1, n, row.name);
+            // The stored name wins: a task that grew past a power of ten keeps the names its
+            // files were written under.
+            row.filename = r.value(5).toString();
+            if (row.filename.isEmpty())
+                row.filename = m_engine.chapterFilename(i + 1, n, row.name);
             m_rowIndex.insert(row.id, i);
             if (row.status == 0)
                 m_items.append(row.id);
