@@ -196,6 +196,8 @@ bool CaptureScheduler::captureBeforAction(bool resume)
         return false;
     if (!resume) {
         m_index = 0;
+        m_passFinished = 0;
+        m_passSize = int(m_items.size());
         writeTask(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
                   {m_savePath, m_saveModel, m_code, m_taskId});
         m_outputEnabled = false;
@@ -340,9 +342,12 @@ void CaptureScheduler::startWorker(qint64 chapterId)
 void CaptureScheduler::onWorkerDone()
 {
     --m_running;
+    ++m_passFinished;
     if (!m_passMulti) {
         for (const qint64 id : takeCaptured())
             reportCaptured(id, m_rows[rowOf(id)].name);
+    } else {
+        analysisCaptureCase();
     }
     dispatch();
 }
@@ -398,9 +403,15 @@ bool CaptureScheduler::isAnalysisNow() const
 {
     if (m_startMode == StartMulti || m_isAnalysised || !m_isGO)
         return false;
+    // Judged on chapters that have finished, not on those taken from the queue: only finished
+    // ones can have failed, and with many workers most of the taken ones are still running
+    // (with 10 workers, at most 6 of the first 16 taken have finished).
     const int left = int(m_items.size());
-    return (left <= INT_INTELLIGENCE_CHAPTER_COUNT && m_index > INT_INTELLIGENCE_CHAPTER_MIN) ||
-           m_index > INT_INTELLIGENCE_CHAPTER_MAX;
+    const int finished = m_passFinished;
+    if (m_passSize > 0 && m_passSize <= INT_INTELLIGENCE_CHAPTER_MIN && finished >= m_passSize)
+        return true; // a pass too short to reach the point is judged when it is all done
+    return (left <= INT_INTELLIGENCE_CHAPTER_COUNT && finished > INT_INTELLIGENCE_CHAPTER_MIN) ||
+           finished > INT_INTELLIGENCE_CHAPTER_MAX;
 }
 
 void CaptureScheduler::analysisCaptureCase()
