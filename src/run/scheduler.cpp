@@ -138,7 +138,12 @@ void CaptureScheduler::begin()
 {
     QTimer::singleShot(m_timings.autoStart, this, [this] { autoCaptureAction(); });
     if (m_startMode == StartManual)
-        QTimer::singleShot(m_timings.manualGrace, this, [this] { m_isOK = false; });
+        QTimer::singleShot(m_timings.manualGrace, this, [this] {
+            // Only a window that has not captured anything yet asks on closing from now on; a
+            // task that finished within the grace time is finished, and closing it asks nothing.
+            if (m_passes == 0)
+                m_isOK = false;
+        });
 }
 
 int CaptureScheduler::rowOf(qint64 chapterId) const { return m_rowIndex.value(chapterId, -1); }
@@ -236,6 +241,7 @@ void CaptureScheduler::startPass(bool multi, int part)
     m_part = part;
     m_passMulti = multi;
     m_passActive = true;
+    m_passAttempts = 0;
     ++m_passes;
     m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
@@ -343,6 +349,7 @@ void CaptureScheduler::onWorkerDone()
 {
     --m_running;
     ++m_passFinished;
+    ++m_passAttempts;
     if (!m_passMulti) {
         for (const qint64 id : takeCaptured())
             reportCaptured(id, m_rows[rowOf(id)].name);
@@ -482,13 +489,14 @@ void CaptureScheduler::captureOverAction()
     if (!failed.isEmpty()) {
         if (!m_isClose)
             setMessage(QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换【@2普通下载@2】。")
-                           .arg(m_count)
+                           .arg(m_passAttempts)
                            .arg(failed.size()));
         m_items = failed + m_items;
         m_count = int(m_items.size());
         m_retryLabels = true;
         retryFollows = m_isGO && !m_isClose;
     } else if (!m_isClose) {
+        m_retryLabels = false; // nothing failed: the start buttons read "开始" again
         // A retry that a selection's failures started still belongs to the selection while other
         // chapters wait in the queue: the book is not complete, so no output and no end of the run.
         const bool selectionRetry = m_part == 0 && m_selectionActive && m_selectionHadQueue;
