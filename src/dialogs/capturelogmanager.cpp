@@ -100,7 +100,8 @@ void captureLogManager::initUI()
     QFont font = ctrl_textDetails->font();
     font.setPointSize(11);
     ctrl_textDetails->setFont(font);
-    ctrl_textDetails->setTabStopDistance(QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * 4);
+    // Narrow tab stops keep each of the four lines on one line of the panel.
+    ctrl_textDetails->setTabStopDistance(QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * 2);
     QPalette pal = ctrl_textDetails->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     ctrl_textDetails->setPalette(pal);

@@ -22,6 +22,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tess {
 
 namespace {
@@ -128,7 +130,9 @@ void systemSetup::initUI()
     row = centredRow(layout);
     row->addWidget(new QLabel(QStringLiteral("保存位置"), this));
     ctrl_entrySavePath = new QLineEdit(this);
-    ctrl_entrySavePath->setFixedWidth(charsWidth(ctrl_entrySavePath, 28));
+    // 28 characters where the dialog has room for them; the row must not run past its edges.
+    ctrl_entrySavePath->setMinimumWidth(std::min(charsWidth(ctrl_entrySavePath, 28), 150));
+    ctrl_entrySavePath->setMaximumWidth(charsWidth(ctrl_entrySavePath, 28));
     ctrl_entrySavePath->installEventFilter(this);
     row->addWidget(ctrl_entrySavePath);
     tip(ctrl_entrySavePath, "设置保存小说的@1默认位置@1\n生成任务时还可修改路径");
@@ -139,6 +143,7 @@ void systemSetup::initUI()
     // Clicking a button leaves the keyboard focus where it was, so the folder is not checked twice.
     ctrl_btnBrowse->setFocusPolicy(Qt::TabFocus);
     ctrl_btnBrowse->setAutoDefault(false);
+    ctrl_btnBrowse->setFixedWidth(ctrl_btnBrowse->fontMetrics().horizontalAdvance(ctrl_btnBrowse->text()) + 24);
     row->addWidget(ctrl_btnBrowse);
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, &systemSetup::onBrowsePath);
     row->addStretch();
@@ -186,9 +191,7 @@ void systemSetup::initUI()
         onSelectSaveModel(id);
     });
     tip(frame, "设置下载任务的@1默认输出模式@1\n生成任务时还可修改输出结果");
-    row = centredRow(layout);
-    row->addWidget(frame, 1);
-    row->addStretch();
+    layout->addWidget(frame);
 
     // Row 6: confirm and cancel.
     row = centredRow(layout);
@@ -226,6 +229,7 @@ void systemSetup::showValues(const SetupValues &v)
     ctrl_spinAutoTry->setValue(v.autoTry);
     ctrl_comboCode->setCurrentIndex(outputCodeIndex(v.code));
     ctrl_entrySavePath->setText(v.savePath);
+    ctrl_entrySavePath->setCursorPosition(0);
     setSaveModel(v.saveModel);
     m_filling = false;
 }
