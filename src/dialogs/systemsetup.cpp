@@ -340,6 +340,8 @@ void systemSetup::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // The entry loses the focus as the dialog goes; that is no reason to check the folder.
+    m_closing = true;
     if (m_confirmed)
         QDialog::accept();
     else
@@ -348,7 +350,8 @@ void systemSetup::closeEvent(QCloseEvent *event)
 
 bool systemSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ctrl_entrySavePath && event->type() == QEvent::FocusOut && !m_checking && !m_filling) {
+    if (watched == ctrl_entrySavePath && event->type() == QEvent::FocusOut && !m_checking && !m_filling && !m_closing &&
+        isVisible()) {
         // Another window taking the focus (the error box, the chooser) is not the user leaving the entry.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {

@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -266,6 +267,34 @@ TEST_F(SystemSetupTest, LeavingTheFolderEntryChecksIt)
     EXPECT_EQ(prompts.calls()[0].text, QStringLiteral("输入的路不正确，请重新指定！"));
     EXPECT_EQ(prompts.calls()[1].kind, ScriptedPrompter::Kind::Folder);
     EXPECT_FALSE(d->isOK());
+
+    // Closing while the entry has the focus checks nothing more.
+    auto other = open();
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    other->activateWindow();
+    other->ctrl_entrySavePath->setFocus(Qt::MouseFocusReason);
+    other->ctrl_entrySavePath->setText(folder.file(QStringLiteral("没有")));
+    other->ctrl_btnCancel->click();
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_EQ(prompts.calls().size(), 2);
+}
+
+TEST_F(SystemSetupTest, AStoreThatCannotBeWrittenIsReportedAndTheValuesStillHold)
+{
+    ASSERT_TRUE(QFile::remove(folder.file(STR_SETUP_DB)));
+    QDir().mkpath(folder.file(STR_SETUP_DB)); // a folder where the file should be
+    QDir().mkpath(folder.file(STR_DOWNLOAD_DIR));
+    auto d = open();
+    d->show();
+    type(d->ctrl_spinTipTime, QStringLiteral("5"));
+    d->OK();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].value(4), 5);
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompter::Kind::Error);
+    EXPECT_TRUE(prompts.calls()[0].text.contains(QStringLiteral("重新启动后将恢复原来的设置")));
+    EXPECT_FALSE(d->isVisible());
 }
 
 // Runs `act` on the modal window that `open` is about to show.
