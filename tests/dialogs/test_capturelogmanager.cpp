@@ -197,6 +197,23 @@ TEST_F(CaptureLogWindowTest, ADeletedTasksDetailsAndMenu)
     EXPECT_EQ(details(w), QStringLiteral("目录“%1”不存在，无法打开！").arg(folder.file(QStringLiteral("gone"))));
 }
 
+TEST_F(CaptureLogWindowTest, DeletingATaskInTheMainWindowKeepsItsRecord)
+{
+    const StoredTask task = storeTask(2, folder.file(QStringLiteral("b")));
+    main w;
+    ASSERT_NE(w.taskRow(task.id), nullptr);
+    w.taskRow(task.id)->setSelected(true);
+    prompts.push(Answer::Yes);
+    w.onDeleteTask();
+    ASSERT_EQ(w.taskRow(task.id), nullptr);
+    captureLogManager history;
+    ASSERT_EQ(history.ctrl_treeLogs->topLevelItemCount(), 1);
+    select(history, 0);
+    EXPECT_TRUE(details(history).contains(QStringLiteral("任务已删除")));
+    menuEntry(history, QStringLiteral("查看下载任务"))->trigger();
+    EXPECT_EQ(details(history), QStringLiteral("任务已被删除，无法查看任务信息，可复制目录页链接"));
+}
+
 TEST_F(CaptureLogWindowTest, SearchByDatePrefixAndOnlyAmongTheShownRows)
 {
     schema::createLogTable();
