@@ -4,6 +4,7 @@
 #include "app/cli/cli.h"
 #include "capture/chapter.h"
 #include "capture/contents.h"
+#include "capture/contentspage.h"
 #include "capture/output.h"
 #include "web/fetch.h"
 
@@ -16,12 +17,6 @@
 namespace tess::cli {
 
 namespace {
-
-bool isAutoCode(const QString &code)
-{
-    return code.isEmpty() || code.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0 ||
-           code == QStringLiteral("自动检测");
-}
 
 // Reads a whole-number option; false (with a usage message written) when it is not one.
 bool intOption(const QCommandLineParser &p, const QString &name, int low, int high, int fallback, int *value)
@@ -99,25 +94,26 @@ int runToc(const QStringList &arguments)
     if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model))
         return Usage;
 
-    const QString url = p.positionalArguments().first();
-    const OptionalResponse res = getHtmlRequests(url);
-    if (!res || !res->usable())
-        return failure(QStringLiteral("无法打开目录页：%1").arg(url));
-    const QString wanted = p.value(QStringLiteral("code"));
-    const QString code = isAutoCode(wanted) ? getSiteCode(res) : wanted;
-    const QString html = getHtmlContent(*res, 1, code);
-
-    const ChapterHyperlinks chapters = getChapterHyperlinks(
-        html, url, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
-        p.value(QStringLiteral("value")), p.isSet(QStringLiteral("regular")) ? 1 : 0);
-    if (chapters.links.isEmpty())
-        return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     const QString bookTag = p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
                                     p.isSet(QStringLiteral("book-value"))
                                 ? p.value(QStringLiteral("book-tag"))
                                 : QStringLiteral("h2");
-    QString book = getBookName(html, bookTag, p.value(QStringLiteral("book-attr")),
-                               p.value(QStringLiteral("book-value")));
+    const ContentsRule rule{model,
+                            p.value(QStringLiteral("tag")),
+                            p.value(QStringLiteral("attr")),
+                            p.value(QStringLiteral("value")),
+                            p.isSet(QStringLiteral("regular")) ? 1 : 0,
+                            bookTag,
+                            p.value(QStringLiteral("book-attr")),
+                            p.value(QStringLiteral("book-value"))};
+    const QString url = p.positionalArguments().first();
+    const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
+    if (!page.fetched)
+        return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    const ChapterHyperlinks &chapters = page.chapters;
+    if (chapters.links.isEmpty())
+        return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
+    QString book = page.book;
     if (book.isEmpty())
         book = STR_UNNAMED_BOOK;
 
@@ -176,7 +172,7 @@ int runChapter(const QStringList &arguments)
     const QString url = p.positionalArguments().first();
     QString code = p.value(QStringLiteral("code"));
     if (isAutoCode(code))
-        code = getSiteCode(getHtmlRequests(url)); // as the wizard does: one fetch to detect
+        code = detectPageCode(url).value_or(SRE_CONVER_CODE); // as the wizard does: one fetch to detect
     const int paged = pages >= 2 ? pages : 0;
     const ChapterTexts texts = getChapterTexts(
         url, code, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),

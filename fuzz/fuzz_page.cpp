@@ -1,0 +1,34 @@
+// Bytes of a page through the whole road of a captured page: encoding guess, decoding, parsing,
+// selection by every tag model, plain text, chapter links and the book name.
+
+#include "capture/chapter.h"
+#include "capture/contents.h"
+#include "web/fetch.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace tess;
+    if (size < 1)
+        return 0;
+    const int model = data[0] % 6;
+    HttpResponse response;
+    response.status = 200;
+    response.body = QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const OptionalResponse optional = response;
+    const QString code = getSiteCode(optional, QStringLiteral("UTF-8"));
+    const QString html = getHtmlContent(response, 1, code);
+
+    static const char *const names[] = {"div", "p", "a", "dd"};
+    static const char *const values[] = {"content", "list", "chapter", "第.*章"};
+    const QString name = QString::fromLatin1(names[data[0] % 4]);
+    const QString value = QString::fromUtf8(values[(data[0] >> 2) % 4]);
+    getPageText(html, model % 4, name, QStringLiteral("id"), value, (data[0] >> 4) % 7, 1, 1,
+                QStringLiteral("广告"), QString(), 0);
+    getChapterHyperlinks(html, QStringLiteral("https://h.example/book/1/"), model, name, QStringLiteral("class"),
+                         value, (data[0] >> 3) & 1);
+    getBookName(html, QStringLiteral("h1"), QString(), QString());
+    return 0;
+}
