@@ -4,7 +4,9 @@
 #include "app/programfolder.h"
 #include "app/tasklist.h"
 #include "dialogs/about.h"
+#include "dialogs/capturelogmanager.h"
 #include "dialogs/readme.h"
+#include "dialogs/systemsetup.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
@@ -624,8 +626,20 @@ void main::onOpenSavePath()
 }
 
 void main::onWebSites() { notAvailable(QStringLiteral("预设网站")); }
-void main::onCaptureLog() { notAvailable(QStringLiteral("下载记录")); }
-void main::onSystemSetup() { notAvailable(QStringLiteral("系统设置")); }
+void main::onCaptureLog()
+{
+    captureLogManager window(this, m_tipTime);
+    window.openTaskWindow = [this](qint64 id) { openTaskWindow(id); };
+    window.showWindow();
+}
+
+void main::onSystemSetup()
+{
+    systemSetup dialog(this, m_tipTime);
+    dialog.receiveSetups({m_timeout, m_tryTime, m_thread, m_code});
+    dialog.receiveDatas = [this](const QVariantList &values) { receiveDatas(values); };
+    dialog.showWindow();
+}
 
 void main::onHelp() { readme::showWindow(this, 1); }
 void main::onAbout() { about::showWindow(this); }
