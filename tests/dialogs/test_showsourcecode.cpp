@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -207,6 +208,27 @@ TEST_F(SourceViewer, TooltipsOfTheIconButtonsStayForTheWizardsTime)
         QApplication::sendEvent(b, &leave);
         EXPECT_EQ(tip->tipwindow(), nullptr);
     }
+}
+
+TEST_F(SourceViewer, WithoutAPageTheCommandsLeaveTextAndStatusAlone)
+{
+    showSourceCode w(&parent, &receiver, server.url(QStringLiteral("/book/")), 0);
+    w.rewriteHtmlCode(QStringLiteral("ab"));
+    w.findBox()->setEditText(QStringLiteral("a"));
+    w.tagNameBox()->setEditText(QStringLiteral("p"));
+    w.attributeBox()->setEditText(QStringLiteral("id"));
+    const QList<std::function<void()>> commands = {
+        [&] { w.onSearchText(); },         [&] { w.onSelectedTagName(); },    [&] { w.onSelectedAttributeName(); },
+        [&] { w.analysisHtmlCode(); },     [&] { w.intellectPiecewise(); },   [&] { w.trimHimlCode(); },
+        [&] { w.deleteIndentHimlCode(); }, [&] { w.deleteUselessTags(); },
+    };
+    for (const auto &command : commands) {
+        command();
+        EXPECT_EQ(w.codeText(), QStringLiteral("ab"));
+        EXPECT_TRUE(w.marks().isEmpty());
+        EXPECT_EQ(w.statusField()->toPlainText(), QString());
+    }
+    EXPECT_EQ(server.totalRequests(), 0);
 }
 
 TEST_F(SourceViewer, AnyResponseIsShownAndAFailedFetchKeepsTheText)
