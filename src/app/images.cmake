@@ -30,3 +30,14 @@ add_custom_command(OUTPUT ${TESS_IMAGES_STAMP}
 add_custom_target(tessarine_images ALL DEPENDS ${TESS_IMAGES_STAMP})
 add_dependencies(tessarine tessarine_images)
 install(DIRECTORY ${TESS_IMAGES_DIR} DESTINATION ${TESSARINE_INSTALL_DIR})
+
+# The program icon as a picture file beside the executable, for the desktop entry.
+set(TESS_DESKTOP_ICON ${TESSARINE_PROGRAM_DIR}/tessarine.png)
+add_custom_command(OUTPUT ${TESS_DESKTOP_ICON}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:tess_imagegen> icon ${TESS_DESKTOP_ICON}
+  DEPENDS tess_imagegen
+  COMMENT "Drawing the program icon for desktop entries"
+  VERBATIM)
+add_custom_target(tessarine_desktop_icon ALL DEPENDS ${TESS_DESKTOP_ICON})
+add_dependencies(tessarine tessarine_desktop_icon)
+install(FILES ${TESS_DESKTOP_ICON} DESTINATION ${TESSARINE_INSTALL_DIR})

@@ -393,6 +393,12 @@ int main(int argc, char **argv)
         return writeEmbedded(args[2], args[3].toUtf8());
     if (args.size() == 5 && args[1] == u"images")
         return writeImages(args[2], args[3], args[4]);
-    std::fprintf(stderr, "usage: tess_imagegen embedded OUT.cpp URL | images THEME_DIR OUT_DIR STAMP\n");
+    if (args.size() == 3 && args[1] == u"icon") {
+        // The program icon for desktop entries, large enough for any launcher.
+        QDir().mkpath(QFileInfo(args[2]).absolutePath());
+        writeBytes(args[2], encode(programIcon(256), "png"));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: tess_imagegen embedded OUT.cpp URL | images THEME_DIR OUT_DIR STAMP | icon OUT.png\n");
     return 2;
 }
