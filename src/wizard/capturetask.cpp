@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/mainwindow.h"
+#include "dialogs/showsourcecode.h"
 #include "sites/siteeditorhost.h"
 #include "storage/database.h"
 #include "storage/schema.h"
@@ -39,6 +40,9 @@ const QString STR_DIALOG_NEW_TASK_TITLE = QStringLiteral("新建任务导航窗�
 const QString STR_DIALOG_EDIT_TASK_TITLE = QStringLiteral("编辑预设网站");
 
 namespace {
+
+using wizard::INT_DIALOG_WINDOW_HEIGHT;
+using wizard::INT_DIALOG_WINDOW_WIDTH;
 
 const QString STR_TIP_GENERATE = QStringLiteral("打开@2生成任务窗口@2，筛选重复的章节，也可以手动修改章节名称");
 const QString STR_TIP_NEXT =
@@ -473,9 +477,8 @@ void captureTask::onSeeSourceCode(int op, const QString &url) { openSourceViewer
 
 void captureTask::openSourceViewer(const QString &url, int type)
 {
-    Q_UNUSED(url);
-    Q_UNUSED(type);
-    setStatus(QStringLiteral("“@2HTML源代码@2”窗口尚未提供，暂时无法打开。"));
+    // One viewer per wizard: an open one is reloaded with the new page.
+    winSoursceCode = showSourceCode::viewPage(winSoursceCode, this, this, url, type, m_tipTime, m_timeout, m_try);
 }
 
 void captureTask::onSelectedTextRules(int index)
@@ -671,6 +674,8 @@ void captureTask::receiveTagInfo(int type, int model, const QString &name, const
         textRulePage->onSelectedTextModel();
     }
 }
+
+showSourceCode *captureTask::sourceViewer() const { return winSoursceCode.data(); }
 
 void captureTask::sourceViewerClosed() { winSoursceCode = nullptr; }
 

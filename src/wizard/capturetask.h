@@ -19,6 +19,7 @@ class QTextEdit;
 namespace tess {
 
 class main;
+class showSourceCode;
 class SiteEditorHost;
 
 namespace wizard {
@@ -30,8 +31,11 @@ class TextTestPage;
 class SavePage;
 } // namespace wizard
 
+namespace wizard {
+// The wizard's own size (the settings dialog has constants of the same names).
 inline constexpr int INT_DIALOG_WINDOW_WIDTH = 580;
 inline constexpr int INT_DIALOG_WINDOW_HEIGHT = 370;
+} // namespace wizard
 extern const QString STR_DIALOG_NEW_TASK_TITLE;
 extern const QString STR_DIALOG_EDIT_TASK_TITLE;
 
@@ -93,6 +97,7 @@ public:
     QStringList websiteUrls() const { return m_websiteUrls; }
     QString nextTooltip() const { return m_nextTip; }
     QString saveTooltip() const { return m_saveTip; }
+    showSourceCode *sourceViewer() const;
 
     QTabWidget *ctrl_tabs = nullptr;
     QPushButton *ctrl_previous = nullptr;
@@ -144,7 +149,7 @@ private:
     QString m_nextTip;
     QString m_saveTip;
     // The open HTML source viewer of this wizard, or none.
-    QPointer<QWidget> winSoursceCode;
+    QPointer<showSourceCode> winSoursceCode;
     // The chapter that the menu acts on: the one selected when it opened.
     QString m_menuLink;
 };

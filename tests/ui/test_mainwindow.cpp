@@ -430,7 +430,7 @@ TEST_F(MainWindowTest, ReadmeOpensAtStartUntilRetired)
 TEST_F(MainWindowTest, WindowsNotBuiltYetSayso)
 {
     main w;
-    w.toolButton(QStringLiteral("记录"))->click();
+    w.toolButton(QStringLiteral("网站"))->click();
     EXPECT_TRUE(statusPlainText(w.statusField()).contains(QStringLiteral("尚未提供")));
 }
 

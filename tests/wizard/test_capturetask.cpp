@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/mainwindow.h"
+#include "dialogs/showsourcecode.h"
 #include "sites/presetstore.h"
 #include "sites/siteeditorhost.h"
 #include "storage/database.h"
@@ -87,7 +88,7 @@ TEST_F(CaptureTaskTest, NewTaskModeStartsOnTheAddressPageOnly)
 {
     captureTask w(nullptr);
     EXPECT_EQ(w.windowTitle(), STR_DIALOG_NEW_TASK_TITLE);
-    EXPECT_EQ(w.size(), QSize(INT_DIALOG_WINDOW_WIDTH, INT_DIALOG_WINDOW_HEIGHT));
+    EXPECT_EQ(w.size(), QSize(wizard::INT_DIALOG_WINDOW_WIDTH, wizard::INT_DIALOG_WINDOW_HEIGHT));
     EXPECT_TRUE(w.ctrl_tabs->isTabEnabled(0));
     for (int i = 1; i < 6; ++i)
         EXPECT_FALSE(w.ctrl_tabs->isTabEnabled(i)) << i;
@@ -208,7 +209,14 @@ TEST_F(CaptureTaskTest, ClicksOnTheChapterList)
     actions.at(2)->trigger();
     EXPECT_EQ(desk.clipboard, (QStringList{link, QStringLiteral("view-source:") + link}));
     actions.at(3)->trigger();
-    EXPECT_TRUE(status(w).contains(QStringLiteral("尚未提供")));
+    EXPECT_EQ(status(w), QStringLiteral("已打开链接“%1”的源代码。").arg(link));
+    showSourceCode *viewer = w.sourceViewer();
+    ASSERT_TRUE(viewer);
+    // One viewer per wizard: the contents page's source goes into the same one.
+    QTest::mouseClick(w.dirRulePage->ctrl_source, Qt::LeftButton);
+    EXPECT_EQ(w.sourceViewer(), viewer);
+    viewer->close();
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.sourceViewer(); }, 5000));
 
     // Next on page 2 with the book row selected refuses.
     list->setCurrentItem(list->topLevelItem(0));
