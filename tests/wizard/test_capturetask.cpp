@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -455,6 +457,26 @@ TEST_F(CaptureTaskTest, SavingAPresetTakesTwoPressesAndIsFoundAgain)
     other.startPage->ctrl_address->setText(https);
     other.onQueryWebsite();
     EXPECT_EQ(status(other), QStringLiteral("设置的入口网址链接未能查询到存在的预设网站，请手动设定规则！"));
+}
+
+TEST_F(CaptureTaskTest, AFailedSaveSaysSoAndCanBeTriedAgain)
+{
+    captureTask w(nullptr);
+    walkToTextTest(w, false);
+    w.onSaveRule();
+    w.savePage->ctrl_name->setEditText(QStringLiteral("青云书馆"));
+    // The database cannot be written: a folder stands where the file was.
+    const QString db = folder.file(STR_SETUP_DB);
+    ASSERT_TRUE(QFile::remove(db));
+    ASSERT_TRUE(QDir().mkpath(db));
+    EXPECT_FALSE(w.onSaveRule());
+    EXPECT_FALSE(w.isSavedRule());
+    EXPECT_TRUE(w.ctrl_save->isEnabled());
+    EXPECT_TRUE(status(w).contains(QStringLiteral("保存失败")));
+    ASSERT_TRUE(QDir(db).removeRecursively());
+    EXPECT_TRUE(w.onSaveRule());
+    EXPECT_TRUE(w.isSavedRule());
+    EXPECT_EQ(getDataTableLastId(QStringLiteral("WebSites")), 1);
 }
 
 TEST_F(CaptureTaskTest, QueryAsksForAKnownTaskFirst)
