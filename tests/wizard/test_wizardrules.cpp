@@ -344,6 +344,12 @@ TEST_F(WizardTests, TextTestWithAndWithoutPaging)
     EXPECT_EQ(detected.code, QStringLiteral("GB18030"));
     EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/1.html")), 2);
 
+    // A preset applied without a contents test leaves the contents box on "自动检测": the chapter
+    // page is detected rather than decoded by a name that is no encoding.
+    r.textCode = QStringLiteral("同目录页");
+    r.dirCode = QStringLiteral("自动检测");
+    EXPECT_EQ(runTextTest(r, site.chapterUrl(QStringLiteral("1.html")), 5, 0).code, QStringLiteral("GB18030"));
+
     const TextTestOutcome noLink = runTextTest(r, QStringLiteral("x"), 5, 0);
     EXPECT_TRUE(noLink.goBack);
     EXPECT_EQ(noLink.message, QStringLiteral("选择的章节链接不正确，请更换一章节再试！"));
