@@ -1,5 +1,9 @@
 # Files of src/tasks
 list(APPEND TESS_CORE_SOURCES
+  tasks/chapterlist.cpp
+  tasks/numerals.cpp
+  tasks/taskexport.cpp
+  tasks/taskstore.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )
