@@ -6,4 +6,7 @@ list(APPEND TESS_CORE_SOURCES
   tasks/taskstore.cpp
 )
 list(APPEND TESS_GUI_SOURCES
+  tasks/chapterindexformat.cpp
+  tasks/createtask.cpp
+  tasks/createtask_list.cpp
 )

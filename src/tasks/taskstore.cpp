@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/programfolder.h"
+#include "capture/contentspage.h"
 #include "capture/output.h"
 #include "storage/database.h"
 #include "storage/schema.h"
@@ -17,6 +18,19 @@
 namespace tess {
 
 const QString STR_UNTITLED_BOOK_NAME = QStringLiteral("未命名书籍");
+
+TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout, int _try)
+{
+    const ContentsRule rule{intFromStr(rules.value(0)), rules.value(1), rules.value(2), rules.value(3),
+                            intFromStr(rules.value(4)), rules.value(5), rules.value(6), rules.value(7)};
+    const ContentsPage page = readContentsPage(url, rules.value(21), rule, timeout, _try);
+    TaskContents contents;
+    contents.fetched = page.fetched;
+    contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
+    for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
+        contents.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
+    return contents;
+}
 
 QString defaultSavePath(const QString &bookName)
 {

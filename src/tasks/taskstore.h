@@ -27,6 +27,16 @@ struct StoreResult {
     QString message; // why nothing was stored, or a warning about the history row
 };
 
+// The contents page read by the wizard rule list: entries 0 to 4 the contents rule, 5 to 7 the
+// book name rule, 21 the page encoding. `book` is STR_UNTITLED_BOOK_NAME when the rule found none
+// or no response came; names lose their surrounding blanks.
+struct TaskContents {
+    bool fetched = false;
+    QString book;
+    ChapterRows chapters;
+};
+TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout = 15, int _try = 3);
+
 // The save folder proposed for a book: the SavePath setting (the program folder's "download"
 // when unset) joined with the book name made fit for one folder name.
 QString defaultSavePath(const QString &bookName);
