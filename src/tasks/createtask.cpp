@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace tess {
 
@@ -52,8 +53,14 @@ QTextEdit *textField(QWidget *parent, int lines)
     field->setFont(font);
     field->document()->setDefaultFont(font);
     field->setLineWrapMode(QTextEdit::WidgetWidth);
-    const int height = QFontMetrics(font).lineSpacing() * lines + 2 * field->frameWidth() +
-                       int(field->document()->documentMargin() * 2);
+    // Measured on CJK text: the fallback font of Chinese lines is taller than the Latin one.
+    QStringList sample;
+    for (int i = 0; i < lines; ++i)
+        sample << QStringLiteral("中Ag");
+    field->setPlainText(sample.join(u'\n'));
+    field->document()->setTextWidth(1000);
+    const int height = int(std::ceil(field->document()->size().height())) + 2 * field->frameWidth();
+    field->clear();
     field->setFixedHeight(height);
     return field;
 }

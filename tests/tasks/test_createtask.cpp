@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -406,4 +407,39 @@ TEST(IndexFormatDialog, CancelGivesNothing)
     });
     asked = chapterIndexFormat::ask(nullptr);
     EXPECT_FALSE(asked.has_value());
+}
+
+// Pictures of the two windows for the documentation: TESS_SCREENSHOT_DIR=docs/screenshots.
+TEST(EditorScreenshots, Grab)
+{
+    const QString out = qEnvironmentVariable("TESS_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the pictures";
+    TestProgramFolder folder;
+    // The built images folder, so the toolbar shows its pictures.
+    QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
+    QDir().mkpath(folder.file(QStringLiteral("images")));
+    for (const QString &name : images.entryList(QDir::Files))
+        QFile::copy(images.filePath(name), folder.file(QStringLiteral("images/") + name));
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    const QStringList names = {QStringLiteral("第一章 小二上酒"), QStringLiteral("第二章 老黄"), QStringLiteral("第三章 白狐儿脸"),
+                               QStringLiteral("第四章 徐家有女"), QStringLiteral("请假条"), QStringLiteral("第五章 春秋"),
+                               QStringLiteral("第六章 北凉刀"), QStringLiteral("第七章 江湖"), QStringLiteral("第八章 剑来")};
+    QStringList hrefs;
+    for (int i = 1; i <= names.size(); ++i)
+        hrefs << QStringLiteral("%1.html").arg(i);
+    server.setRoute(QStringLiteral("/book/"), 200, contentsPage(names, hrefs));
+    FakeHost host;
+    createTask editor(nullptr, &host, server.url(QStringLiteral("/book/")));
+    editor.receiveRules(rulesByDd(3));
+    editor.QDialog::show();
+    editor.init_datas();
+    editor.onSearchChapterTitle();
+    QTest::qWait(50);
+    ASSERT_TRUE(editor.grab().save(out + QStringLiteral("/createTask.png")));
+    chapterIndexFormat dialog(&editor);
+    dialog.show();
+    QTest::qWait(50);
+    ASSERT_TRUE(dialog.grab().save(out + QStringLiteral("/chapterIndexFormat.png")));
 }
