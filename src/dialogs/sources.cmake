@@ -1,8 +1,12 @@
 # Files of src/dialogs
 list(APPEND TESS_CORE_SOURCES
+  dialogs/capturelog.cpp
   dialogs/helpmarkup.cpp
+  dialogs/setuplogic.cpp
 )
 list(APPEND TESS_GUI_SOURCES
   dialogs/about.cpp
+  dialogs/capturelogmanager.cpp
   dialogs/readme.cpp
+  dialogs/systemsetup.cpp
 )

@@ -4,6 +4,7 @@ list(APPEND TESS_CORE_SOURCES
   tasks/numerals.cpp
   tasks/taskexport.cpp
   tasks/taskstore.cpp
+  tasks/taskupdate.cpp
 )
 list(APPEND TESS_GUI_SOURCES
   tasks/chapterindexformat.cpp

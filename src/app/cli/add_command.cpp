@@ -193,8 +193,7 @@ int runAdd(const QStringList &arguments)
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
         task.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
     if (!dedupe.isEmpty()) {
-        QStringList links = page.chapters.links;
-        const QList<int> repeated = repeatedRows(links, dedupe == QLatin1String("last"));
+        const QList<int> repeated = repeatedRows(page.chapters.links, dedupe == QLatin1String("last"));
         for (auto it = repeated.crbegin(); it != repeated.crend(); ++it)
             task.chapters.removeAt(*it);
         if (!repeated.isEmpty())
