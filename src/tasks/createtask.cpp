@@ -260,6 +260,8 @@ void createTask::init_datas()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TaskContents contents = readTaskContents(m_url, m_rules, m_timeout, m_try);
     QApplication::restoreOverrideCursor();
+    if (contents.fetched)
+        m_contentsCode = contents.code;
     ctrl_entryBookName->setText(contents.book);
     ctrl_entrySavePath->setText(QDir::toNativeSeparators(defaultSavePath(contents.book)));
     writeRuleSummary();
@@ -334,6 +336,8 @@ void createTask::onResreshTask()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TaskContents contents = readTaskContents(m_url, m_rules, m_timeout, m_try);
     QApplication::restoreOverrideCursor();
+    if (contents.fetched)
+        m_contentsCode = contents.code;
     if (!contents.fetched) {
         showFetchFailed();
         return;
@@ -389,7 +393,10 @@ void createTask::OK(int start)
     task.code = settings::readText(settings::Key::Code, settings::Reader::TaskGeneration);
     task.saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);
     task.rules = m_rules;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    resolveTaskCodes(task.rules, m_contentsCode, task.chapters.first().url, m_timeout, m_try);
     const StoreResult stored = saveRulesInDatabase(task);
+    QApplication::restoreOverrideCursor();
     if (stored.id == 0) {
         // Nothing was written: the list stays for another try.
         setStatus(stored.message);

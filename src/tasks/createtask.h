@@ -116,6 +116,7 @@ private:
     int m_timeout;
     int m_try;
     WizardRuleList m_rules;
+    QString m_contentsCode; // what the contents page was last read in
     bool m_isOK = false;
     bool m_isAllSelected = false;
     bool m_leaving = false; // closing without a question

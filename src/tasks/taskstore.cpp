@@ -26,10 +26,28 @@ TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, i
     const ContentsPage page = readContentsPage(url, rules.value(21), rule, timeout, _try);
     TaskContents contents;
     contents.fetched = page.fetched;
+    contents.code = page.code;
     contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
         contents.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
     return contents;
+}
+
+void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const QString &firstChapterUrl, int timeout,
+                      int _try)
+{
+    while (rules.size() < INT_WIZARD_RULE_COUNT)
+        rules.append(QString());
+    if (isAutoCode(rules[21]) && !contentsCode.isEmpty())
+        rules[21] = contentsCode;
+    QString &chapterCode = rules[22];
+    if (chapterCode.trimmed().isEmpty() || chapterCode == QStringLiteral("同目录页")) {
+        chapterCode = rules[21];
+    } else if (isAutoCode(chapterCode)) {
+        const std::optional<QString> detected =
+            firstChapterUrl.isEmpty() ? std::nullopt : detectPageCode(firstChapterUrl, timeout, _try);
+        chapterCode = detected.value_or(rules[21]);
+    }
 }
 
 QString defaultSavePath(const QString &bookName)

@@ -32,10 +32,19 @@ struct StoreResult {
 // or no response came; names lose their surrounding blanks.
 struct TaskContents {
     bool fetched = false;
+    QString code; // the encoding the page was read in
     QString book;
     ChapterRows chapters;
 };
 TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout = 15, int _try = 3);
+
+// Entries 21 and 22 as a capture can use them: "自动检测" for the contents page becomes
+// `contentsCode` (what the page was read in); for the chapter pages "同目录页" or nothing becomes
+// the contents page's encoding, and "自动检测" the encoding detected on the first chapter page
+// (the contents page's when that page cannot be fetched). A capture decodes every other name as
+// it stands, and these three would read every chapter as UTF-8.
+void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const QString &firstChapterUrl,
+                      int timeout = 15, int _try = 3);
 
 // The save folder proposed for a book: the SavePath setting (the program folder's "download"
 // when unset) joined with the book name made fit for one folder name.

@@ -10,6 +10,7 @@
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "web/fetch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,6 +302,34 @@ TEST_F(Editor, StoresTheTaskAndHandsItOn)
     ScopedPrompter scoped(none);
     EXPECT_TRUE(e->close());
     EXPECT_TRUE(none.calls().isEmpty());
+}
+
+TEST_F(Editor, StoresEncodingsACaptureCanUse)
+{
+    // A GBK site: the wizard handed "detect" for the contents page and "same as contents" or
+    // "detect" for the chapters; the stored rows name the encoding the pages are in.
+    QString page = QStringLiteral("<html><body><h1>剑来</h1><dl>");
+    for (int i = 1; i <= 30; ++i)
+        page += QStringLiteral("<dd><a href=\"%1.html\">第%1章 大骊王朝的少年在小镇里读书写字</a></dd>").arg(i);
+    page += QStringLiteral("</dl></body></html>");
+    server.setRoute(QStringLiteral("/book/"), 200, *encodeText(page, QStringLiteral("GBK")));
+    server.setRoute(QStringLiteral("/book/1.html"), 200,
+                    *encodeText(QStringLiteral("<div id=\"content\">%1</div>").arg(QString(40, u'书') + QStringLiteral("这是正文的内容，有很多汉字。")),
+                                QStringLiteral("GBK")));
+    for (const char *box : {"同目录页", "自动检测", ""}) {
+        WizardRuleList rules = rulesByDd();
+        rules[21] = QStringLiteral("自动检测");
+        rules[22] = QString::fromUtf8(box);
+        auto e = open(rules);
+        ASSERT_EQ(e->ctrl_treeChapters->topLevelItemCount(), 30) << box;
+        EXPECT_EQ(e->ctrl_treeChapters->topLevelItem(0)->text(1), QStringLiteral("第1章 大骊王朝的少年在小镇里读书写字"));
+        e->OK(0);
+        ASSERT_FALSE(host.added.isEmpty()) << box;
+        const DbRows codes = getDatabFromSQL(
+            QStringLiteral("SELECT code FROM CaptureSetup WHERE task_id = ? AND type IN (0, 1) ORDER BY type"),
+            {host.added.last().first}, STR_TASK_DB);
+        EXPECT_EQ(codes, (DbRows{{QStringLiteral("GB18030")}, {QStringLiteral("GB18030")}})) << box;
+    }
 }
 
 TEST_F(Editor, FailedStoreKeepsTheList)

@@ -43,9 +43,6 @@ enum Entry {
     ContentCode,
 };
 
-// The chapter page encoding of a preset that says "the contents page's".
-bool meansContentsCode(const QString &code) { return code.trimmed().isEmpty() || code == QStringLiteral("同目录页"); }
-
 int runAdd(const QStringList &arguments)
 {
     QCommandLineParser p;
@@ -184,10 +181,7 @@ int runAdd(const QStringList &arguments)
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".
     rules[DirCode] = page.code;
-    if (meansContentsCode(rules[ContentCode]))
-        rules[ContentCode] = page.code;
-    else if (isAutoCode(rules[ContentCode]))
-        rules[ContentCode] = detectPageCode(page.chapters.links.first()).value_or(page.code);
+    resolveTaskCodes(rules, page.code, page.chapters.links.first());
 
     NewTask task;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
