@@ -332,6 +332,39 @@ TEST_F(Editor, StoresEncodingsACaptureCanUse)
     }
 }
 
+TEST_F(Editor, BrowseSavePath)
+{
+    serveNumbered(1);
+    auto e = open();
+    const QString missing = folder.file(QStringLiteral("books/新书"));
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("books"))));
+    e->ctrl_entrySavePath->setText(missing);
+    // Yes creates the folder and the chooser starts there; cancelling the chooser keeps the text.
+    ScriptedPrompter answers{Answer::Yes, QString(), Answer::No, folder.file(QStringLiteral("books")), QString()};
+    ScopedPrompter scoped(answers);
+    e->onBrowseSavePath();
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    EXPECT_EQ(answers.calls().at(0).title, QStringLiteral("创建文件夹"));
+    EXPECT_TRUE(answers.calls().at(0).text.startsWith(QStringLiteral("“新书”文件夹不存在，是否要创建？")));
+    EXPECT_EQ(answers.calls().at(1).title, QStringLiteral("指定存放位置"));
+    EXPECT_EQ(answers.calls().at(1).detail, missing);
+    EXPECT_EQ(e->ctrl_entrySavePath->text(), missing);
+
+    // No starts from the folder above; the chosen folder is taken.
+    e->ctrl_entrySavePath->setText(folder.file(QStringLiteral("books/另一本")));
+    e->onBrowseSavePath();
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("books/另一本"))));
+    EXPECT_EQ(answers.calls().at(3).detail, folder.file(QStringLiteral("books")));
+    EXPECT_EQ(QDir::fromNativeSeparators(e->ctrl_entrySavePath->text()), folder.file(QStringLiteral("books")));
+
+    // Nothing of the path exists: the program's download folder, without a question.
+    e->ctrl_entrySavePath->setText(folder.file(QStringLiteral("no/such/path")));
+    e->onBrowseSavePath();
+    EXPECT_EQ(answers.calls().size(), 5);
+    EXPECT_EQ(answers.calls().at(4).kind, ScriptedPrompter::Kind::Folder);
+    EXPECT_EQ(answers.calls().at(4).detail, folder.file(QStringLiteral("download")));
+}
+
 TEST_F(Editor, FailedStoreKeepsTheList)
 {
     serveNumbered(2);
