@@ -4,6 +4,7 @@
 #include "tasks/createtask.h"
 
 #include "app/constants.h"
+#include "app/mainwindow.h"
 #include "storage/database.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
@@ -363,6 +364,35 @@ TEST_F(Editor, BrowseSavePath)
     EXPECT_EQ(answers.calls().size(), 5);
     EXPECT_EQ(answers.calls().at(4).kind, ScriptedPrompter::Kind::Folder);
     EXPECT_EQ(answers.calls().at(4).detail, folder.file(QStringLiteral("download")));
+}
+
+TEST_F(Editor, StartedTaskReachesTheMainWindowInManualMode)
+{
+    serveNumbered(4);
+    main window;
+    QList<main::RunRequest> opened;
+    window.setRunWindowOpener([&](main &, const main::RunRequest &r) {
+        opened.append(r);
+        return true;
+    });
+    // What the wizard does with the editor's report.
+    struct Forward final : TaskEditorHost {
+        main *w = nullptr;
+        void addTaskToMainWindow(qint64 id, bool start) override { w->addTaskToMainWindow(id, start); }
+        void giveUpTask() override {}
+    } forward;
+    forward.w = &window;
+    createTask editor(nullptr, &forward, server.url(QStringLiteral("/book/")), 8, 2, 0);
+    editor.receiveRules(rulesByDd());
+    editor.init_datas();
+    editor.ctrl_btnStart->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].startMode, 0);
+    EXPECT_FALSE(opened[0].viewMode);
+    ASSERT_EQ(window.taskList()->topLevelItemCount(), 1);
+    EXPECT_EQ(main::rowTaskId(window.taskList()->topLevelItem(0)), opened[0].taskId);
+    EXPECT_EQ(statusPlainText(window.statusField()), QStringLiteral("成功添加“雪中悍刀行”任务！"));
+    EXPECT_TRUE(editor.isOK());
 }
 
 TEST_F(Editor, FailedStoreKeepsTheList)
