@@ -30,8 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>

@@ -28,6 +28,10 @@ TEST(Numerals, DigitsToChinese)
         {2, "二", "贰"},
         {20000001, "二千万零一", "贰仟万零壹"},
         {99999999, "九千九百九十九万九千九百九十九", "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖"},
+        // Beyond the chapter numbers a book reaches: 亿, and no 零 for a group of zeros alone.
+        {100000000, "一亿", "壹亿"},
+        {100010000, "一亿零一万", "壹亿零壹万"},
+        {200000003, "二亿零三", "贰亿零叁"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(convertDigit2Chinese(c.number, 1), QString::fromUtf8(c.ordinary)) << c.number;
@@ -92,4 +96,6 @@ TEST(Numerals, RoundTrip)
         }
     }
     EXPECT_TRUE(check(99999999));
+    for (qint64 n : {100000000LL, 100010000LL, 200000003LL, 123456789012LL})
+        EXPECT_TRUE(check(n));
 }
