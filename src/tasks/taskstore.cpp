@@ -4,6 +4,7 @@
 #include "app/programfolder.h"
 #include "capture/contentspage.h"
 #include "capture/output.h"
+#include "dialogs/capturelog.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
@@ -96,14 +97,7 @@ int ruleInt(const WizardRuleList &rules, int entry) { return intFromStr(rules.va
 // The history row of a new task.
 bool insertLogRecord(qint64 taskId, const NewTask &task)
 {
-    if (!schema::createLogTable())
-        return false;
-    return setDatabFromSQL(QStringLiteral("INSERT INTO log (task_id, url, name, time, savepath, chapter, capture) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, 0)"),
-                           {taskId, task.url, task.name,
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            task.save, qint64(task.chapters.size())},
-                           STR_SETUP_DB);
+    return addCaptureLog(taskId, task.url, task.name, task.save, int(task.chapters.size())) > 0;
 }
 
 } // namespace
