@@ -231,7 +231,9 @@ SourceCommand onSearchText(const QString &text, const QString &find, bool regula
 
 QString textRunExpression()
 {
-    return QStringLiteral(R"(([^\x00-\xff]|</?br>|</?p>|[-/:'",\*\s\.a-z0-9]){200,})");
+    // Chapter text is usually indented with "&nbsp;" and broken with "<br />": both belong to a
+    // run of text, or the run breaks at every paragraph and most chapters are never found.
+    return QStringLiteral(R"(([^\x00-\xff]|<br\s*/?>|</?p>|&[a-z]+;|&#\d+;|[-/:'",\*\s\.a-z0-9]){200,})");
 }
 
 QString siteLinkExpression(const QString &url)

@@ -148,7 +148,7 @@ TEST(SourceCode, QuickLocators)
     const QString url = QStringLiteral("https://www.example.com/book/12/");
     const auto l0 = quickLocator(0, url);
     ASSERT_TRUE(l0);
-    EXPECT_EQ(l0->expression, QStringLiteral(R"(([^\x00-\xff]|</?br>|</?p>|[-/:'",\*\s\.a-z0-9]){200,})"));
+    EXPECT_EQ(l0->expression, QStringLiteral(R"(([^\x00-\xff]|<br\s*/?>|</?p>|&[a-z]+;|&#\d+;|[-/:'",\*\s\.a-z0-9]){200,})"));
     EXPECT_EQ(l0->message, QStringLiteral("已将“@2快速定位章节正文部分@2”转换为正则表达式，后面的 @1200@1 为连续出现普通文本的个数，可根据情况修改。"));
     const auto l1 = quickLocator(1, url);
     ASSERT_TRUE(l1);
@@ -242,6 +242,12 @@ TEST(SourceCode, LocatingKeyCode)
     const SourceCommand text = analysisHtmlCode(chapter, 1, url);
     EXPECT_EQ(markedTexts(chapter, text.marks), (QStringList{body}));
     EXPECT_EQ(text.message, QStringLiteral("已匹配到 @11@1 处疑似章节正文部分并已标记为红色，请查看是否正确。"));
+    // Paragraphs indented with &nbsp; and broken with <br /> form one run, as on most sites.
+    QString indented;
+    for (int i = 0; i < 4; ++i)
+        indented += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;") + QString(60, QChar(0x6587)) + QStringLiteral("<br />\n<br />\n");
+    const QString page = QStringLiteral("<div id=\"content\">") + indented + QStringLiteral("</div>");
+    EXPECT_EQ(markedTexts(page, analysisHtmlCode(page, 1, url).marks), (QStringList{indented}));
     // 199 units are not enough.
     EXPECT_TRUE(analysisHtmlCode(QStringLiteral("<div>") + QString(199, QChar(0x6587)) + QStringLiteral("</div>"), 1, url)
                     .marks.isEmpty());
