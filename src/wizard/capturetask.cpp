@@ -5,6 +5,7 @@
 #include "dialogs/showsourcecode.h"
 #include "sites/siteeditorhost.h"
 #include "storage/database.h"
+#include "tasks/createtask.h"
 #include "storage/schema.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
@@ -642,10 +643,11 @@ void captureTask::onCreateTask()
 
 void captureTask::openTaskEditor(const QString &url, const WizardRuleList &rules)
 {
-    // The chapter list editor marks this window done (m_isOK) when it opens.
-    Q_UNUSED(url);
-    Q_UNUSED(rules);
-    setStatus(QStringLiteral("“@2生成任务@2”窗口尚未提供，暂时无法打开。"));
+    // The wizard is done once the editor has the rules; it stays open underneath.
+    m_isOK = true;
+    createTask editor(this, this, url, m_tipTime, m_timeout, m_try);
+    editor.receiveRules(rules);
+    editor.show();
 }
 
 void captureTask::receiveTagInfo(int type, int model, const QString &name, const QString &attribute,

@@ -41,6 +41,10 @@ FixtureSite::FixtureSite()
     server.setRoute(QStringLiteral("/book/7/3_2.html"), broken);
     server.setRoute(QStringLiteral("/book/7/3.html"), 200, page(QStringLiteral("第三章 入城"), QStringLiteral("入城第一页。")));
     server.setRoute(QStringLiteral("/book/7/3_3.html"), 200, page(QStringLiteral("第三章 入城"), QStringLiteral("入城第三页。")));
+    // Another book of the same site.
+    server.setRoute(QStringLiteral("/book/8/"), 200,
+                    gbk(QStringLiteral("<html><head><title>长夜-青云书馆</title></head><body><h1>长夜</h1><dl>"
+                                       "<dd><a href=\"/book/7/1.html\">第一章 夜</a></dd></dl></body></html>")));
     // A page without a title element.
     server.setRoute(QStringLiteral("/notitle/"), 200, gbk(QStringLiteral("<html><body><dd><a href=\"1.html\">一</a></dd></body></html>")));
     server.setFallback([](const TestRequest &) {

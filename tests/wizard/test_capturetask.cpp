@@ -11,6 +11,7 @@
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "tasks/createtask.h"
 #include "wizard/capturetask.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/dirtestpage.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +50,37 @@ public:
     void setCurrentItemName(const QString &name) override { names << name; }
     void setNoteStatus(const QString &text) override { notes << text; }
 };
+
+// Runs `check` on the chapter list editor as soon as it is open (it runs modally, so the test
+// waits for it on a timer). `check` must close it. Without an editor within the deadline, the
+// open modal window is closed and the test fails.
+void whenEditorOpens(std::function<void(createTask &)> check)
+{
+    auto *timer = new QTimer;
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, check] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *editor = qobject_cast<createTask *>(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            check(*editor);
+            if (editor->isVisible()) {
+                ADD_FAILURE() << "the chapter list editor is still open";
+                editor->done(QDialog::Rejected);
+            }
+        } else if (clock->elapsed() > 10000) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            ADD_FAILURE() << "the chapter list editor did not open";
+            if (modal)
+                modal->close();
+        }
+    });
+    timer->start(10);
+}
 
 class CaptureTaskTest : public ::testing::Test {
 protected:
@@ -287,9 +320,24 @@ TEST_F(CaptureTaskTest, TextTestPagesButtonsAndNavigation)
     prompts.push(Answer::Cancel);
     w.Next();
     EXPECT_EQ(prompts.calls().last().title, QStringLiteral("保存为预设网站"));
+    // "否" opens the chapter list editor with the 23 values; leaving it returns to the wizard.
     prompts.push(Answer::No);
+    WizardRuleList handed;
+    QString handedUrl;
+    whenEditorOpens([&](createTask &editor) {
+        handed = editor.rules();
+        handedUrl = editor.url();
+        prompts.push(Answer::Yes); // leave the editor without storing
+        editor.close();
+    });
     w.Next();
-    EXPECT_TRUE(status(w).contains(QStringLiteral("尚未提供")));
+    EXPECT_EQ(handedUrl, site.contentsUrl());
+    ASSERT_EQ(handed.size(), INT_WIZARD_RULE_COUNT);
+    EXPECT_EQ(handed, wizardRuleList(w.currentRules()));
+    EXPECT_EQ(handed.at(12), QStringLiteral("1")); // paging was turned off above
+    EXPECT_EQ(handed.at(21), QStringLiteral("GB18030"));
+    EXPECT_TRUE(w.isOK());
+    EXPECT_EQ(w.result(), 0);
 }
 
 TEST_F(CaptureTaskTest, TextTestWithoutAChapterGoesBack)
@@ -394,9 +442,18 @@ TEST_F(CaptureTaskTest, SavingAPresetTakesTwoPressesAndIsFoundAgain)
         EXPECT_TRUE(w.isSavedRule());
         EXPECT_FALSE(w.ctrl_save->isEnabled());
         EXPECT_TRUE(status(w).startsWith(QStringLiteral("预设网站“青云书馆 [")));
-        // Saved: the hand-over asks nothing.
+        // Saved: the hand-over asks nothing and opens the editor at once.
+        bool opened = false;
+        whenEditorOpens([&](createTask &editor) {
+            opened = true;
+            editor.onGivetUpTask(); // gives the task up: the wizard closes too
+        });
+        prompts.push(Answer::Yes);
         w.Next();
-        EXPECT_EQ(prompts.calls().size(), 1);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(prompts.calls().size(), 2);
+        EXPECT_EQ(prompts.calls().last().title, QStringLiteral("放弃任务创建"));
+        EXPECT_EQ(w.result(), int(QDialog::Accepted));
     }
     const std::optional<PresetSite> stored = getPresetSite(1);
     ASSERT_TRUE(stored);
@@ -446,8 +503,11 @@ TEST_F(CaptureTaskTest, SavingAPresetTakesTwoPressesAndIsFoundAgain)
     EXPECT_EQ(w.savePage->ctrl_note->toPlainText(), QStringLiteral("广告多\\n有删减"));
     EXPECT_TRUE(w.savePage->ctrl_note->isReadOnly());
     EXPECT_TRUE(status(w).contains(stored->name));
-    w.onSaveRule(); // hands over instead of saving
-    EXPECT_TRUE(status(w).contains(QStringLiteral("尚未提供")));
+    // "生成任务" hands over instead of saving; storing the task closes the wizard.
+    whenEditorOpens([](createTask &editor) { editor.OK(0); });
+    w.onSaveRule();
+    EXPECT_EQ(w.result(), int(QDialog::Accepted));
+    EXPECT_EQ(getDataTableLastId(QStringLiteral("CaptureTask"), STR_TASK_DB), 1);
     EXPECT_EQ(getDataTableLastId(QStringLiteral("WebSites")), 1);
 
     // The scheme is part of the domain: the https form of the address is not found.
