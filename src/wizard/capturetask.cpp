@@ -517,6 +517,7 @@ void captureTask::onSelectedCleanAD(int entry)
 {
     const AdvertConversion c = tess::onSelectedCleanAD(entry, textTestPage->ctrl_ad2->text());
     textTestPage->ctrl_ad1->setEditText(c.expression);
+    textTestPage->ctrl_ad1->lineEdit()->setCursorPosition(0); // its start says what it matches
     if (c.clearExample)
         textTestPage->ctrl_ad2->clear();
     if (c.converted)

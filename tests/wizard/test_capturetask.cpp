@@ -843,4 +843,47 @@ TEST_F(CaptureTaskTest, NewOfTheMainWindowOpensTheWizard)
     EXPECT_TRUE(seen);
 }
 
+// Pictures of the pages with a local book loaded, for the documentation.
+TEST(WizardScreenshots, Grab)
+{
+    const QString out = qEnvironmentVariable("TESS_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the pictures";
+    test::TestProgramFolder folder;
+    // The built images folder, so tabs and buttons show their pictures.
+    const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
+    QDir().mkpath(folder.file(QStringLiteral("images")));
+    for (const QString &name : images.entryList(QDir::Files))
+        QFile::copy(images.filePath(name), folder.file(QStringLiteral("images/") + name));
+    test::FixtureSite site;
+    ASSERT_TRUE(site.start());
+    captureTask w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto grab = [&w, &out](const QString &name) {
+        QTest::qWait(30);
+        EXPECT_TRUE(w.grab().save(QDir(out).filePath(name)));
+    };
+    w.startPage->ctrl_address->setText(site.contentsUrl());
+    w.Next();
+    w.onSelectedDirRules(0);
+    w.Next();
+    grab(QStringLiteral("wizard-contents-test.png"));
+    w.dirTestPage->ctrl_list->setCurrentItem(w.dirTestPage->ctrl_list->topLevelItem(2));
+    w.Next();
+    w.textRulePage->ctrl_paging->setChecked(true);
+    w.textRulePage->ctrl_pageCount->setValue(3);
+    w.Next();
+    grab(QStringLiteral("wizard-text-test.png"));
+    w.onChangeTextPanel();
+    w.textTestPage->ctrl_ad2->setText(QStringLiteral("www.qingyun.example/ad/456.html"));
+    w.onSelectedCleanAD(2);
+    w.onTextTest();
+    grab(QStringLiteral("wizard-text-tools.png"));
+    w.onSaveRule();
+    w.savePage->ctrl_name->setCurrentIndex(0);
+    grab(QStringLiteral("wizard-preset.png"));
+    w.done(0);
+}
+
 } // namespace
