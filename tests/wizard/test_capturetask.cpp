@@ -539,6 +539,21 @@ TEST_F(CaptureTaskTest, AFailedSaveSaysSoAndCanBeTriedAgain)
     EXPECT_EQ(getDataTableLastId(QStringLiteral("WebSites")), 1);
 }
 
+TEST_F(CaptureTaskTest, TheSameHostUnderAnotherSchemeIsAnotherSite)
+{
+    PresetSite secure;
+    secure.name = QStringLiteral("青云 https");
+    secure.domain = QStringLiteral("HTTPS://127.0.0.1:%1").arg(site.server.port());
+    ASSERT_GT(insertPresetSite(secure, presetValues(WizardRules{})), 0);
+    captureTask w(nullptr);
+    walkToTextTest(w, false);
+    w.onSaveRule();
+    w.savePage->ctrl_name->setEditText(QStringLiteral("青云 http"));
+    EXPECT_TRUE(w.onSaveRule());
+    EXPECT_TRUE(w.isSavedRule());
+    EXPECT_EQ(getDataTableLastId(QStringLiteral("WebSites")), 2);
+}
+
 TEST_F(CaptureTaskTest, QueryAsksForAKnownTaskFirst)
 {
     ASSERT_TRUE(schema::createTaskTablesAtStartup());
