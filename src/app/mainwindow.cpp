@@ -5,6 +5,7 @@
 #include "app/tasklist.h"
 #include "dialogs/about.h"
 #include "dialogs/readme.h"
+#include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
@@ -566,7 +567,7 @@ void main::onOpenSavePath()
         openFileRelationApp(save);
 }
 
-void main::onWebSites() { notAvailable(QStringLiteral("预设网站")); }
+void main::onWebSites() { WebSiteManager::showWindow(this, m_tipTime, m_timeout, m_tryTime); }
 void main::onCaptureLog() { notAvailable(QStringLiteral("下载记录")); }
 void main::onSystemSetup() { notAvailable(QStringLiteral("系统设置")); }
 

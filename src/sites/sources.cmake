@@ -6,4 +6,6 @@ list(APPEND TESS_CORE_SOURCES
   sites/sitelibrary.cpp
 )
 list(APPEND TESS_GUI_SOURCES
+  sites/progresswindow.cpp
+  sites/websitemanager.cpp
 )
