@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kRowHeight = 20;
+// Wide enough for the site icon and a three-digit number; the name column gives the room back.
+constexpr int kNumberWidth = 56;
 
 const QString kExchangeFilter = QStringLiteral("INI 文件 (*.ini);;所有文件 (*.*)");
 
@@ -97,7 +99,7 @@ void WebSiteManager::initUI()
     ctrl_listSites = new QTreeWidget(this);
     ctrl_listSites->setObjectName(QStringLiteral("ctrl_listSites"));
     setColumns(ctrl_listSites, {QStringLiteral("序号"), QStringLiteral("预设网站名"), QStringLiteral("预设网链接")},
-               {40, 300, 200}, kRowHeight, 0, {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft});
+               {kNumberWidth, 340 - kNumberWidth, 200}, kRowHeight, 0, {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft});
     ctrl_listSites->header()->setStretchLastSection(true);
     ctrl_listSites->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ctrl_listSites->setContextMenuPolicy(Qt::CustomContextMenu);

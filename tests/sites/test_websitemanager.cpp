@@ -116,7 +116,7 @@ TEST_F(Manager, OpensWithTheFullListInStoredOrder)
     EXPECT_EQ(head->text(0), QStringLiteral("序号"));
     EXPECT_EQ(head->text(1), QStringLiteral("预设网站名"));
     EXPECT_EQ(head->text(2), QStringLiteral("预设网链接"));
-    EXPECT_EQ(w.list()->header()->sectionSize(1), 300);
+    EXPECT_EQ(w.list()->header()->sectionSize(0) + w.list()->header()->sectionSize(1), 340);
     EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3", "4"}));
     EXPECT_EQ(w.rowIds(), (QList<qint64>{ids[2], ids[0], ids[3], ids[1]}));
     EXPECT_EQ(column(w, 2)[0], QStringLiteral("https://www.qidian.com"));
