@@ -150,7 +150,7 @@ std::optional<ExchangeFile> readExchangeFile(const QString &path, QString *error
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+        *error = QStringLiteral("文件无法打开（%1）").arg(in.errorString());
         return std::nullopt;
     }
     if (in.size() > kMaxFileSize) {
@@ -159,7 +159,7 @@ std::optional<ExchangeFile> readExchangeFile(const QString &path, QString *error
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        *error = in.errorString();
+        *error = QStringLiteral("文件读取失败（%1）").arg(in.errorString());
         return std::nullopt;
     }
     std::optional<IniDocument> doc = parseIniBytes(bytes, error);
@@ -182,6 +182,16 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
 {
     ImportReport report;
     const QList<IniSection> sections = file.siteSections();
+    // New sites go behind every stored one, also when the stored order has gaps or larger values
+    // than the list has rows (sites added since the last renumbering).
+    qint64 sortBase = listSize;
+    try {
+        const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT IFNULL(MAX(sort), 0) FROM WebSites"));
+        if (!rows.isEmpty())
+            sortBase = qMax(sortBase, rows.first().value(0).toLongLong());
+    } catch (const std::exception &) {
+        // An unreadable table shows up when the first site is stored.
+    }
     for (int index = 0; index < int(sections.size()); ++index) {
         if (hooks.goOn && !hooks.goOn()) {
             report.stopped = true;
@@ -257,7 +267,7 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
         site.url = *url;
         site.domain = domain;
         site.note = QString(*note).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        const qint64 id = insertSiteWithRules(site, qint64(listSize) + report.imported + 1, rules);
+        const qint64 id = insertSiteWithRules(site, sortBase + report.imported + 1, rules);
         if (id == 0) {
             // Nothing of it reached the library: keep it with the faulty ones so it is not lost.
             report.faulty << index;

@@ -60,14 +60,20 @@ void progressWindow::progressUpdate1(int index, const QString &strText)
     QApplication::processEvents();
 }
 
-void progressWindow::OnCancel()
+bool progressWindow::askToStop()
 {
     if (!isGo || !isShow)
-        return;
+        return false;
     if (prompter().askYesNo(this, QStringLiteral("操作中止"), QStringLiteral("是否中止当前操作?")) != Answer::Yes)
-        return;
+        return false;
     isGo = false;
-    finish();
+    return true;
+}
+
+void progressWindow::OnCancel()
+{
+    if (askToStop())
+        finish();
 }
 
 void progressWindow::finish()
@@ -85,9 +91,13 @@ void progressWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // The window's close button asks like "取消"; OnCancel closes it on Yes.
-    event->ignore();
-    OnCancel();
+    // The window's close button asks like "取消" and closes the window on Yes.
+    if (!askToStop()) {
+        event->ignore();
+        return;
+    }
+    isShow = false;
+    event->accept();
 }
 
 void progressWindow::reject()

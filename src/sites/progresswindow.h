@@ -39,6 +39,9 @@ protected:
     void reject() override;
 
 private:
+    // The stop question; true (and `isGo` cleared) on Yes.
+    bool askToStop();
+
     QLabel *ctrl_label = nullptr;
     QProgressBar *ctrl_bar = nullptr;
     QPushButton *ctrl_cancel = nullptr;

@@ -550,6 +550,8 @@ void WebSiteManager::showMessageWithOpen(const QString &text, const QString &fil
     font.setPointSize(10);
     open->setFont(font);
     open->setCursor(Qt::PointingHandCursor);
+    // Enter in the keyword entry must not press it.
+    open->setAutoDefault(false);
     open->setObjectName(QStringLiteral("openFile"));
     connect(open, &QPushButton::clicked, this, [file] { openFileRelationApp(file); });
     setStatusContent(ctrl_textNote, text, QPixmap(), QString(), open);

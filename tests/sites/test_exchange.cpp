@@ -410,3 +410,19 @@ TEST(SiteLibrary, DeleteAndSortTouchExactlyTheGivenSites)
     EXPECT_EQ(listSites({ids[5], ids[0]}).size(), 2);
     EXPECT_EQ(listSites({ids[5], ids[0]}).first().id, ids[5]);
 }
+
+TEST(Exchange, ImportedSitesFollowEveryStoredSortValue)
+{
+    test::TestProgramFolder folder;
+    addSite(QStringLiteral("https://x1.com"));
+    const qint64 late = addSite(QStringLiteral("https://x2.com"));
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE WebSites SET sort = 9 WHERE id = ?"), {late}));
+    QTemporaryDir dir;
+    const ImportReport report = importFile(write(dir, QStringLiteral("in.ini"), kVersion + siteSection("https://a.com", "甲")));
+    ASSERT_EQ(report.added.size(), 1);
+    EXPECT_EQ(report.added[0].number, 3);
+    const QList<Stored> sites = storedSites();
+    ASSERT_EQ(sites.size(), 3);
+    EXPECT_EQ(sites.last().name, QStringLiteral("甲"));
+    EXPECT_EQ(sites.last().sort, 10);
+}

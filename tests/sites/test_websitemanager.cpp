@@ -548,4 +548,15 @@ TEST(ProgressWindow, LayoutAndTheCancelQuestion)
     p.progressUpdate1(3, QStringLiteral("乙"));
     EXPECT_EQ(p.bar()->value(), 200);
     p.finish(); // harmless after the user closed it
+
+    // The window's own close button stops on Yes as well.
+    ScriptedPrompter yes{Answer::Yes};
+    ScopedPrompter useYes(yes);
+    progressWindow q(QStringLiteral("导入预设网站"), 3);
+    q.show();
+    EXPECT_TRUE(q.close());
+    EXPECT_FALSE(q.isVisible());
+    EXPECT_FALSE(q.isGo);
+    EXPECT_FALSE(q.isShow);
+    q.finish();
 }
