@@ -1,5 +1,11 @@
 // The exchange file's INI dialect: our reader and writer, checked against Python's configparser.
+#include "app/constants.h"
+#include "sites/exchange.h"
 #include "sites/inifile.h"
+#include "sites/presetstore.h"
+#include "sites/sitelibrary.h"
+#include "storage/schema.h"
+#include "support/testfolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,3 +203,108 @@ TEST(IniReference, WeReadConfigparsersFile)
 }
 
 } // namespace
+
+namespace {
+
+// Reads a file with configparser: section name to (key to value), in file order.
+std::optional<QJsonArray> readWithConfigparser(const QString &path)
+{
+    const std::optional<QByteArray> json = runPython(kReadScript, {path});
+    if (!json)
+        return std::nullopt;
+    return QJsonDocument::fromJson(*json).array();
+}
+
+QString entryOf(const QJsonArray &sections, const QString &section, const QString &key)
+{
+    for (const QJsonValue &s : sections) {
+        if (s.toArray()[0].toString() != section)
+            continue;
+        for (const QJsonValue &e : s.toArray()[1].toArray()) {
+            if (e.toArray()[0].toString() == key)
+                return e.toArray()[1].toString();
+        }
+    }
+    return QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(IniReference, ConfigparserReadsAnExportedLibraryUnchanged)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    test::TestProgramFolder folder;
+    QStringList rules(21, QStringLiteral("0"));
+    rules[3] = QStringLiteral("list;#=:%s");
+    rules[14] = QStringLiteral("_%E4%B8%AD_{}.html?a=1&b=2");
+    rules[18] = QStringLiteral("(?<=广告)[^<]*;# 100% = :");
+    rules[19] = QStringLiteral("\"引号\" \\反斜杠");
+    PresetSite site;
+    site.name = QStringLiteral("名称:含=号;和#号 [www.a.com]");
+    site.code = QStringLiteral("GB18030");
+    site.textCode = QStringLiteral("同目录页");
+    site.url = QStringLiteral("https://www.a.com/%E4%B8%AD/1/");
+    site.domain = QStringLiteral("https://www.a.com");
+    site.note = QStringLiteral("第一行\n第二行 50%");
+    const qint64 id = insertPresetSite(site, rules);
+    ASSERT_GT(id, 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.ini"));
+    ASSERT_TRUE(exportSites(path, {id}).ok);
+
+    const std::optional<QJsonArray> read = readWithConfigparser(path);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 2);
+    EXPECT_EQ(entryOf(*read, QStringLiteral("VERSION"), QStringLiteral("版本")), QStringLiteral("V3.0.2"));
+    EXPECT_EQ(entryOf(*read, QStringLiteral("VERSION"), QStringLiteral("网站数量")), QStringLiteral("1"));
+    const QString section = site.domain;
+    EXPECT_EQ(entryOf(*read, section, QStringLiteral("名称")), site.name);
+    EXPECT_EQ(entryOf(*read, section, QStringLiteral("网址")), site.url);
+    EXPECT_EQ(entryOf(*read, section, QStringLiteral("备注")), QStringLiteral("第一行\\n第二行 50%"));
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(entryOf(*read, section, QString::fromUtf8(STRS_RULES_DEFINE_NAMES[size_t(i)].label)), rules[i]) << i;
+}
+
+TEST(IniReference, ImportsAFileThatConfigparserWrote)
+{
+    if (python().isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    test::TestProgramFolder folder;
+    ASSERT_TRUE(schema::createSiteTables());
+    QString labels;
+    for (int i = 0; i < 21; ++i)
+        labels += QStringLiteral("'%1', ").arg(QString::fromUtf8(STRS_RULES_DEFINE_NAMES[size_t(i)].label));
+    const QString script = QStringLiteral(R"(
+import configparser, sys
+p = configparser.RawConfigParser(interpolation=None)
+p.optionxform = str
+p['VERSION'] = {'版本': 'V3.0.2', '网站数量': '1'}
+site = {'名称': '派 [www.py.com]', '编码': 'UTF-8', '章节编码': '', '网址': 'https://www.py.com/b/%E4%B8%AD/', '备注': '甲\\n乙 100%'}
+for i, label in enumerate([%1]):
+    site[label] = str(i) + ';#=:%'
+p['https://www.py.com'] = site
+with open(sys.argv[1], 'w', encoding='utf-8') as f:
+    p.write(f)
+)").arg(labels);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("python.ini"));
+    ASSERT_TRUE(runPython(script, {path}).has_value());
+    QString error;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &error);
+    ASSERT_TRUE(file.has_value()) << error.toStdString();
+    const ImportReport report = importSections(*file, 0);
+    ASSERT_EQ(report.imported, 1);
+    const std::optional<PresetSite> site = getPresetSite(report.added.first().id);
+    ASSERT_TRUE(site.has_value());
+    EXPECT_EQ(site->name, QStringLiteral("派 [www.py.com]"));
+    EXPECT_EQ(site->url, QStringLiteral("https://www.py.com/b/%E4%B8%AD/"));
+    EXPECT_EQ(site->domain, QStringLiteral("https://www.py.com"));
+    EXPECT_EQ(site->note, QStringLiteral("甲\n乙 100%"));
+    const QList<RuleRow> rows = siteRuleRows(site->id);
+    ASSERT_EQ(rows.size(), 21);
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(rows[i].key, QLatin1String(STRS_RULES_DEFINE_NAMES[size_t(i)].key));
+        EXPECT_EQ(rows[i].value, QStringLiteral("%1;#=:%").arg(i));
+    }
+}
