@@ -5,6 +5,7 @@
 #include "sites/presetstore.h"
 #include "sites/sitelibrary.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 #include "web/url.h"
 
 #include <QFile>
@@ -182,6 +183,7 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
 {
     ImportReport report;
     const QList<IniSection> sections = file.siteSections();
+    schema::createSiteTables();
     // New sites go behind every stored one, also when the stored order has gaps or larger values
     // than the list has rows (sites added since the last renumbering).
     qint64 sortBase = listSize;
