@@ -1,10 +1,17 @@
 #include "tasks/numerals.h"
 
+#include <limits>
+
 #include <QStringList>
 
 namespace tess {
 
 namespace {
+
+// Numerals that stand for more than this cannot be read: far beyond any chapter number, and the
+// arithmetic stays clear of overflow.
+constexpr qint64 kLargestValue = 999'999'999'999'999'999;
+
 
 int digitValue(QChar c)
 {
@@ -68,6 +75,8 @@ std::optional<qint64> readGroup(const QString &group)
             const int d = digitValue(c);
             if (d < 0)
                 return std::nullopt;
+            if (value > (kLargestValue - d) / 10)
+                return std::nullopt; // too long to be a chapter number
             value = value * 10 + d;
         }
         return value;
@@ -100,12 +109,14 @@ std::optional<qint64> chineseNumeralValue(const QString &text)
                 return std::nullopt;
             rest = *low;
         }
+        if (*high > (kLargestValue - rest) / 100000000)
+            return std::nullopt;
         return *high * 100000000 + rest;
     }
     if (wan >= 0) {
         const auto high = readGroup(text.left(wan));
         const auto low = readGroup(text.mid(wan + 1));
-        if (!high || !low)
+        if (!high || !low || *high > (kLargestValue - *low) / 10000)
             return std::nullopt;
         return *high * 10000 + *low;
     }
@@ -127,7 +138,7 @@ QString convertDigit2Chinese(qint64 data, int intModel)
                               capital ? QStringLiteral("仟") : QStringLiteral("千")};
     static const QString groupUnits[] = {QString(), QStringLiteral("万"), QStringLiteral("亿"), QStringLiteral("兆")};
     if (data < 0)
-        data = -data;
+        data = data == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -data;
     QString decimal = QString::number(data);
     // Groups of four digits from the right; the highest may be shorter.
     QStringList groups;

@@ -51,6 +51,9 @@ TEST(Numerals, ChineseToDigits)
         {"十一万", 110000}, {"一亿二千万", 120000000}, {"〇七", 7},    {"二〇二二", 2022},
         {"壹佰贰拾叁", 123}, {"百", -1},           {"零", 0},         
         {"千五", -1},
+        // Far too large for any number: not read, and no overflow on the way.
+        {"一亿亿亿亿亿亿亿亿亿", -1}, {"二〇二二〇二二〇二二〇二二〇二二〇二二〇二二", -1},
+        {"九千九百九十九万亿亿亿", -1},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
