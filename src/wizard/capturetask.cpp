@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "dialogs/showsourcecode.h"
 #include "sites/siteeditorhost.h"
+#include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "tasks/createtask.h"
 #include "storage/schema.h"
@@ -734,6 +735,14 @@ void captureTask::reject()
         QDialog::reject();
     else
         onClose();
+}
+
+void registerWizardAsSiteEditor()
+{
+    WebSiteManager::setSiteEditorOpener([](WebSiteManager &manager, qint64 siteId) {
+        captureTask wizard(&manager, &manager, siteId, manager.tipTime(), manager.timeout(), manager.tryTime());
+        wizard.exec();
+    });
 }
 
 } // namespace tess

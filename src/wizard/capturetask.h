@@ -154,4 +154,8 @@ private:
     QString m_menuLink;
 };
 
+// Lets the preset website manager open the wizard in edit mode for a site, with the manager as
+// the wizard's parent and host. Call once at start-up.
+void registerWizardAsSiteEditor();
+
 } // namespace tess

@@ -5,6 +5,7 @@
 #include "dialogs/showsourcecode.h"
 #include "sites/presetstore.h"
 #include "sites/siteeditorhost.h"
+#include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "support/testfolder.h"
@@ -667,6 +668,33 @@ TEST_F(CaptureTaskTest, EditModeLoadsAndWritesBackTheSite)
     EXPECT_FALSE(dict.contains(QStringLiteral("CleanAd2")));
     EXPECT_FALSE(dict.contains(QStringLiteral("TrimModel")));
     EXPECT_EQ(getPresetSite(id)->name, QStringLiteral("青云书馆新"));
+}
+
+TEST_F(CaptureTaskTest, TheSiteManagerEditsASiteInTheWizard)
+{
+    PresetSite preset;
+    preset.name = QStringLiteral("青云书馆");
+    preset.url = site.contentsUrl();
+    preset.domain = site.server.url().chopped(1);
+    ASSERT_GT(insertPresetSite(preset, presetValues(WizardRules{})), 0);
+    registerWizardAsSiteEditor();
+    WebSiteManager manager;
+    ASSERT_EQ(manager.list()->topLevelItemCount(), 1);
+    manager.list()->setCurrentItem(manager.list()->topLevelItem(0));
+    manager.list()->topLevelItem(0)->setSelected(true);
+    bool edited = false;
+    QTimer::singleShot(0, [&edited] {
+        auto *wizard = qobject_cast<captureTask *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(wizard);
+        EXPECT_EQ(wizard->windowTitle(), STR_DIALOG_EDIT_TASK_TITLE);
+        wizard->savePage->ctrl_name->setEditText(QStringLiteral("青云书馆二"));
+        edited = wizard->onSaveRule();
+    });
+    manager.onModifyWebsite();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(getPresetSite(1)->name, QStringLiteral("青云书馆二"));
+    EXPECT_TRUE(statusPlainText(manager.note()).contains(QStringLiteral("青云书馆二")));
+    WebSiteManager::setSiteEditorOpener({});
 }
 
 TEST_F(CaptureTaskTest, BookSearchOpensTheChosenEngine)
