@@ -1,6 +1,8 @@
 // Guessing and applying text encodings, plain text of HTML, and text files.
 
 #include "web/fetch.h"
+
+#include "storage/filewrite.h"
 #include "web/htmltree.h"
 
 #include <uchardet/uchardet.h>
@@ -10,7 +12,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstdio>
 #include <memory>
 
@@ -297,26 +298,20 @@ bool canEncodeText(const QString &text, const QString &code) { return encodeText
 
 bool saveTextFile(const QString &file, const QString &text, const QString &code)
 {
+    return saveTextFile(file, text, code, nullptr);
+}
+
+bool saveTextFile(const QString &file, const QString &text, const QString &code, QString *reason)
+{
     QString crlf = text;
     crlf.replace(u'\n', QLatin1String("\r\n"));
 
-    QString reason;
-    const std::optional<QByteArray> encoded = encodeText(crlf, code, &reason);
-    if (!encoded) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, reason));
-        return false;
-    }
-    const QByteArray &bytes = *encoded;
-
-    // Written beside the file and renamed over it: a failed write leaves an earlier file whole.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        return false;
-    }
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        out.cancelWriting();
+    QString why;
+    const std::optional<QByteArray> encoded = encodeText(crlf, code, &why);
+    if (!encoded || !writeFileAtomically(file, *encoded, &why)) {
+        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, why));
+        if (reason)
+            *reason = why;
         return false;
     }
     return true;

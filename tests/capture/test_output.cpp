@@ -320,9 +320,9 @@ TEST(FinalOutput, MergedTextThatTheEncodingCannotHoldFails)
 
 TEST(Zip, MemberNames)
 {
-    EXPECT_EQ(zipMemberName(QStringLiteral("/home/u/download/书/001 a.txt")),
-              QStringLiteral("home/u/download/书/001 a.txt"));
-    EXPECT_EQ(zipMemberName(QStringLiteral("//srv//x/./y/../z.txt")), QStringLiteral("srv/x/z.txt"));
+    // The book's folder and the file; the folders above it stay out of the archive.
+    EXPECT_EQ(zipMemberName(QStringLiteral("/home/u/download/书/001 a.txt")), QStringLiteral("书/001 a.txt"));
+    EXPECT_EQ(zipMemberName(QStringLiteral("//srv//x/./y/../z.txt")), QStringLiteral("x/z.txt"));
 }
 
 TEST(Zip, ArchiveReadBack)
@@ -339,8 +339,8 @@ TEST(Zip, ArchiveReadBack)
     ASSERT_TRUE(ok);
     ASSERT_EQ(members.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        const QString full = QFileInfo(book.files.at(i)).absoluteFilePath();
-        EXPECT_EQ(members.at(i).name, full.mid(1));
+        const QFileInfo info(book.files.at(i));
+        EXPECT_EQ(members.at(i).name, info.absoluteDir().dirName() + u'/' + info.fileName());
         EXPECT_EQ(members.at(i).compressType, 8);
         EXPECT_EQ(members.at(i).data, readFile(book.files.at(i)));
     }

@@ -164,7 +164,9 @@ TEST(HtmlTree, RandomMarkupGivesConsistentTrees)
 // survives.
 TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
 {
-    const int levels = 100000;
+    // Deep enough to need the bound, while the three tags a level of a table costs stay under the
+    // element cap.
+    const int levels = 40000;
     const struct {
         const char *open;
         const char *close;
