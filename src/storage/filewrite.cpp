@@ -1,5 +1,6 @@
 #include "storage/filewrite.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <atomic>
@@ -51,6 +52,35 @@ QString writeErrorText(int error)
     )
         return STR_WRITE_ERR_DISK_FULL;
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool createFolders(const QString &folder, QString *reason)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(clean).isDir())
+        return true;
+    // From the top down, so the reason names the first folder that could not be made.
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    if (QFileInfo::exists(at) && !QFileInfo(at).isDir())
+        return fail(reason, QStringLiteral("%1：不是文件夹").arg(QDir::toNativeSeparators(at)));
+    for (const QString &path : std::as_const(missing)) {
+        errno = 0;
+        if (!QDir().mkdir(path) && !QFileInfo(path).isDir()) {
+            const int error = errno;
+            return fail(reason, QStringLiteral("%1：%2")
+                                    .arg(QDir::toNativeSeparators(path),
+                                         error ? writeErrorText(error) : QStringLiteral("无法创建文件夹")));
+        }
+    }
+    return true;
 }
 
 void injectWriteFailure(int nth, bool every)

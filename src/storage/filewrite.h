@@ -18,6 +18,10 @@ bool writeFileAtomically(const QString &file, const QByteArray &bytes, QString *
 // The text for a system error number (ENOSPC and EDQUOT: STR_WRITE_ERR_DISK_FULL).
 QString writeErrorText(int error);
 
+// Creates `folder` and every missing folder above it. False when that fails, with `reason` naming
+// the folder that could not be made and why.
+bool createFolders(const QString &folder, QString *reason = nullptr);
+
 // Test hook: the `nth` call of writeFileAtomically from now on (1: the next) fails as a full disk
 // would, after writing part of the bytes; 0 clears it. `every` makes each later call fail too.
 void injectWriteFailure(int nth, bool every = false);

@@ -255,15 +255,17 @@ TEST_F(Capture, FilesReplacedOnlyBySuccess)
     EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("春秋八国，硝烟散尽。\n\n徐凤年骑马回城。")));
 }
 
-TEST_F(Capture, UnwritableTextFailsTheChapter)
+TEST_F(Capture, CharactersTheEncodingLacksAreReplacedAndTheChapterKept)
 {
     book.server.setRoute(QStringLiteral("/emoji.html"), 200,
                          QByteArray("<div id=\"content\">GBK cannot hold this: \xF0\x9F\x98\x80</div>"));
     CaptureRuleList r = rules();
     r.ContentCode = QStringLiteral("UTF-8");
-    EXPECT_FALSE(captureChapterText(book.server.url(QStringLiteral("/emoji.html")), r));
-    EXPECT_FALSE(QFileInfo(file(r)).exists());
-    // A save folder that does not exist fails too.
+    const ChapterCapture outcome = captureChapter(book.server.url(QStringLiteral("/emoji.html")), r);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.replaced, 1);
+    EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("GBK cannot hold this: ?")));
+    // A save folder that does not exist fails (the run makes it before it starts).
     r = rules();
     r.save = dir.path() + QStringLiteral("/missing");
     EXPECT_FALSE(captureChapterText(book.chapterUrl(1), r));
