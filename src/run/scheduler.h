@@ -119,7 +119,7 @@ public:
     // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
     bool outputMissing() const { return m_outputMissing; }
     // Completion marks not yet in task.db (its lock was held by another connection).
-    int pendingMarks() const { return int(m_pendingMarks.size()); }
+    int pendingMarks() const;
     int autoTry() const { return m_autoTry; }
     void setAutoTry(int autoTry) { m_autoTry = autoTry; }
     int tryTimc() const { return m_tryTimc; }
@@ -207,6 +207,8 @@ private:
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
     bool flushMarks();
+    // A write to task.db, kept in order with the marks and retried until it lands.
+    void keepWrite(const QString &sql, const QVariantList &values);
     bool outputInPlace() const;
     void checkOutputAtOpening();
     void reportReplacements();
@@ -278,6 +280,12 @@ private:
     qint64 m_finishWaitStarted = -1;
 
     QList<qint64> m_pendingMarks;
+    struct PendingWrite {
+        QString sql;
+        QVariantList values;
+        int marks = 0; // completion marks it carries
+    };
+    QList<PendingWrite> m_pendingWrites;
     QTimer m_markTimer;
     QThreadPool m_pool;
 };
