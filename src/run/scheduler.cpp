@@ -176,6 +176,7 @@ bool CaptureScheduler::outputInPlace() const
 void CaptureScheduler::checkOutputAtOpening()
 {
     m_outputMissing = false;
+    m_openingNote.clear();
     if (!m_items.isEmpty() || m_rows.isEmpty() || outputInPlace())
         return;
     // Every chapter is marked, yet the book is not there: write it from the chapter files, or
@@ -194,14 +195,17 @@ void CaptureScheduler::checkOutputAtOpening()
     m_complete = qMax(0, m_complete);
     m_outputMissing = true;
     m_see = false;
+    // Said when the run begins: nobody listens yet while the task loads.
     if (gone > 0)
-        setMessage(QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone));
+        m_openingNote = QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone);
     else
-        setMessage(QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。"));
+        m_openingNote = QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。");
 }
 
 void CaptureScheduler::begin()
 {
+    if (!m_openingNote.isEmpty())
+        setMessage(m_openingNote);
     QTimer::singleShot(m_timings.autoStart, this, [this] { autoCaptureAction(); });
     if (m_startMode == StartManual)
         QTimer::singleShot(m_timings.manualGrace, this, [this] { m_isOK = false; });
@@ -467,15 +471,24 @@ bool CaptureScheduler::flushMarks()
                                 values, int(batch.size())});
         m_pendingMarks.remove(0, batch.size());
     }
+    // While task.db is held, one short try per retry interval: many tries in a row would add up
+    // to a stall of the window thread.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_pendingWrites.isEmpty() && m_lastWriteFailure >= 0 && now - m_lastWriteFailure < kMarkRetryMs) {
+        m_markTimer.start(int(kMarkRetryMs - (now - m_lastWriteFailure)));
+        return false;
+    }
     while (!m_pendingWrites.isEmpty()) {
         const PendingWrite &next = m_pendingWrites.first();
         if (!writeTask(next.sql, next.values)) {
             // Kept and tried again: a dropped mark would have the chapter fetched once more.
+            m_lastWriteFailure = QDateTime::currentMSecsSinceEpoch();
             m_markTimer.start(kMarkRetryMs);
             return false;
         }
         m_pendingWrites.removeFirst();
     }
+    m_lastWriteFailure = -1;
     m_markTimer.setInterval(200);
     return true;
 }
@@ -486,6 +499,8 @@ void CaptureScheduler::keepWrite(const QString &sql, const QVariantList &values)
     m_pendingWrites.append({sql, values, 0});
     flushMarks();
 }
+
+
 
 int CaptureScheduler::pendingMarks() const
 {

@@ -277,6 +277,8 @@ private:
     int m_fetchTimeout = 15;
     int m_fetchTries = 3;
     bool m_outputMissing = false;
+    QString m_openingNote;
+    qint64 m_lastWriteFailure = -1;
     qint64 m_finishWaitStarted = -1;
 
     QList<qint64> m_pendingMarks;
