@@ -147,14 +147,15 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits)
+                             const FetchLimits &limits, const HttpResponse *firstPage)
 {
     ChapterTexts result;
     const QStringList urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
     for (qsizetype k = 0; k < urls.size(); ++k) {
         const QString &pageUrl = urls.at(k);
         FetchFailure failure;
-        const OptionalResponse res = getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure);
+        const OptionalResponse res = k == 0 && firstPage ? OptionalResponse(*firstPage)
+                                                         : getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure);
         if (!res) {
             result.urls.append(pageUrl);
             result.failed.append(pageUrl);

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "storage/taskrecords.h"
+#include "web/fetch.h"
 #include "web/htmltree.h"
 
 #include <QString>
@@ -43,12 +44,13 @@ struct FetchLimits {
 };
 
 // The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter
-// there; one that cannot be fetched or answers 5xx is a failed page.
+// there; one that cannot be fetched or answers 5xx is a failed page. `firstPage`, when given, is
+// the first page's response already fetched (to detect its encoding), used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1, const FetchLimits &limits = {});
+                             int regular = 1, const FetchLimits &limits = {}, const HttpResponse *firstPage = nullptr);
 
 // The selected nodes without those inside another selected node: each text is taken once.
 QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
