@@ -65,6 +65,18 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
 
+// A decoded chapter page treated as getPageText does, within the memory budget that all capture
+// workers share (a worker waits while others treat big pages). `refused` when the page holds more
+// than INT_MAX_HTML_ELEMENTS elements; the text is empty then.
+struct TreatedPage {
+    QString text;
+    bool refused = false;
+};
+TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
+                             const QString &value, int op = 0, int ahead = 0, int behind = 0,
+                             const QString &expression1 = QString(), const QString &expression2 = QString(),
+                             int regular = 1);
+
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);
 
