@@ -17,7 +17,9 @@
 #include <QTimer>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <random>
 #include <cstdio>
 #include <sys/resource.h>
 #include <thread>
@@ -54,7 +56,8 @@ qint64 storeTask(int chapters, int port, const QString &save)
     return id;
 }
 
-void runCase(int chapters, int threads, int port)
+// `pageMs`: the mean time a page takes, for the ideal wall time; `autoTry`: retry passes.
+void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, int autoTry = 3)
 {
     QTemporaryDir home;
     tess::setSelfPath(home.path());
@@ -68,6 +71,7 @@ void runCase(int chapters, int threads, int port)
     scheduler.setTimings(timings);
     scheduler.load(id, false, tess::StartMulti);
     scheduler.setThread(threads);
+    scheduler.setAutoTry(autoTry);
 
     QElapsedTimer tick;
     qint64 lastTick = 0;
@@ -95,7 +99,7 @@ void runCase(int chapters, int threads, int port)
     loop.exec();
     timer.stop();
     const double seconds = double(wall.elapsed()) / 1000.0;
-    const double ideal = double(chapters) * kPageDelayMs / 1000.0 / threads;
+    const double ideal = double(chapters) * pageMs / 1000.0 / threads;
     const tess::DbRows done = tess::getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ? AND complete = 1"),
                                               {id}, tess::STR_TASK_DB);
     std::printf("chapters %5d  Thread %2d  %s  captured %5d  wall %7.2f s  ideal %6.2f s  ratio %.2fx  "
@@ -129,6 +133,29 @@ int main(int argc, char **argv)
     runCase(1000, 10, port);
     runCase(5000, 64, port);
 
+    // The load run: a site that delays every page by 10 to 100 ms and fails 1 % of requests at
+    // random; every chapter must be captured after the retry passes.
+    std::atomic<int> failures{0};
+    httplib::Server flaky;
+    flaky.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    flaky.Get(R"(/.*)", [&](const httplib::Request &, httplib::Response &res) {
+        thread_local std::mt19937 random(std::random_device{}());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(10, 100)(random)));
+        if (std::uniform_int_distribution<int>(0, 99)(random) == 0) {
+            ++failures;
+            res.status = 500;
+            return;
+        }
+        res.set_content(page, "text/html; charset=utf-8");
+    });
+    const int flakyPort = flaky.bind_to_any_port("127.0.0.1");
+    std::thread flakyServing([&] { flaky.listen_after_bind(); });
+    std::printf("load run: pages delayed 10-100 ms, 1 %% answered 500\n");
+    runCase(10000, 64, flakyPort, 55.0, 5);
+    std::printf("    requests answered 500: %d\n", failures.load());
+
+    flaky.stop();
+    flakyServing.join();
     server.stop();
     serving.join();
     return 0;

@@ -4,11 +4,14 @@
 #include "app/programfolder.h"
 #include "app/tasklist.h"
 #include "dialogs/about.h"
+#include "dialogs/capturelogmanager.h"
 #include "dialogs/readme.h"
+#include "dialogs/systemsetup.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
 #include "storage/taskrecords.h"
+#include "tasks/taskupdate.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -25,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -244,6 +248,7 @@ void main::initPopMenu()
     m_menuActions << add(ctrl_popMenu, QStringLiteral(" 查看任务"), "task.ico", [this] { onOpenTask(); });
     m_menuActions << add(ctrl_popMenu, QStringLiteral(" 删除任务"), "delete.png", [this] { onDeleteTask(); });
     m_menuActions << add(ctrl_popMenu, QStringLiteral(" 刷新任务"), "refresh.png", [this] { onRefreshSelected(); });
+    m_menuActions << add(ctrl_popMenu, QStringLiteral(" 检查更新"), "redown.png", [this] { onCheckUpdates(); });
     m_menuActions << add(ctrl_popMenu, QStringLiteral(" 打开目录"), "path.png", [this] { onOpenSavePath(); });
     ctrl_popMenu->addSeparator();
 
@@ -266,8 +271,8 @@ void main::updatePopMenuStates()
 {
     const bool selected = !ctrl_treeTasks->selectedItems().isEmpty();
     const bool any = ctrl_treeTasks->topLevelItemCount() > 0;
-    // new, open, delete, refresh, folder, start selected, start all
-    const bool states[] = {true, selected, selected, selected, selected, selected, any};
+    // new, open, delete, refresh, check for updates, folder, start selected, start all
+    const bool states[] = {true, selected, selected, selected, selected && !m_updateThread, selected, selected, any};
     for (int i = 0; i < m_menuActions.size(); ++i)
         m_menuActions[i]->setEnabled(states[i]);
 }
@@ -556,6 +561,60 @@ void main::onRefreshSelected()
         refreshTasks({ids.first()});
 }
 
+main::~main()
+{
+    // An update check in flight finishes the task it is on (its fetch has a deadline) and stops.
+    if (m_updateThread) {
+        m_stopUpdates = true;
+        m_updateThread->wait();
+    }
+}
+
+void main::onCheckUpdates()
+{
+    if (m_updateThread)
+        return;
+    const QList<qint64> ids = selectedTaskIds();
+    if (ids.isEmpty()) {
+        setStatus(QStringLiteral("请@2选择@2要检查更新的任务后再使用此命令"));
+        return;
+    }
+    setStatus(QStringLiteral("正在检查@1 %1 @1个任务的新章节……").arg(ids.size()));
+    for (const qint64 id : ids) {
+        if (QTreeWidgetItem *item = taskRow(id))
+            item->setText(4, QStringLiteral("检查更新中…"));
+    }
+    m_stopUpdates = false;
+    const int timeout = m_timeout, tries = m_tryTime;
+    // Contents pages can be slow: the fetches run on a helper thread and each result comes back
+    // to the window thread as it is ready.
+    m_updateThread = QThread::create([this, ids, timeout, tries] {
+        for (const qint64 id : ids) {
+            if (m_stopUpdates)
+                return;
+            const TaskUpdateResult r = updateTaskChapters(id, timeout, tries);
+            QMetaObject::invokeMethod(this, [this, r] {
+                QList<TaskCounts> counts;
+                try {
+                    counts = readTaskCounts({r.taskId});
+                } catch (const DatabaseError &e) {
+                    consoleLine(QString::fromUtf8(e.what()));
+                }
+                QTreeWidgetItem *item = taskRow(r.taskId);
+                if (item && !counts.isEmpty())
+                    fillRow(item, item->text(0).trimmed().toInt(), counts[0].name, counts[0].chapters, counts[0].complete);
+                setStatus(r.message, 0);
+            }, Qt::QueuedConnection);
+        }
+    });
+    connect(m_updateThread, &QThread::finished, this, [this] {
+        m_updateThread->deleteLater();
+        m_updateThread = nullptr;
+        setStatus(QStringLiteral("检查更新完毕。有新章节的任务可照常开始下载。"), 0);
+    });
+    m_updateThread->start();
+}
+
 void main::onOpenSavePath()
 {
     const QTreeWidgetItem *item = ctrl_treeTasks->currentItem();
@@ -567,8 +626,20 @@ void main::onOpenSavePath()
 }
 
 void main::onWebSites() { notAvailable(QStringLiteral("预设网站")); }
-void main::onCaptureLog() { notAvailable(QStringLiteral("下载记录")); }
-void main::onSystemSetup() { notAvailable(QStringLiteral("系统设置")); }
+void main::onCaptureLog()
+{
+    captureLogManager window(this, m_tipTime);
+    window.openTaskWindow = [this](qint64 id) { openTaskWindow(id); };
+    window.showWindow();
+}
+
+void main::onSystemSetup()
+{
+    systemSetup dialog(this, m_tipTime);
+    dialog.receiveSetups({m_timeout, m_tryTime, m_thread, m_code});
+    dialog.receiveDatas = [this](const QVariantList &values) { receiveDatas(values); };
+    dialog.showWindow();
+}
 
 void main::onHelp() { readme::showWindow(this, 1); }
 void main::onAbout() { about::showWindow(this); }

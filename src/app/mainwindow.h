@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QVariantList>
+
+class QThread;
+#include <atomic>
 #include <functional>
 
 class QMenu;
@@ -19,6 +22,7 @@ class main final : public QMainWindow {
     Q_OBJECT
 public:
     explicit main(QWidget *parent = nullptr);
+    ~main() override;
 
     // Settings read at start-up and handed to the windows this one opens.
     int tipTime() const { return m_tipTime; }
@@ -45,6 +49,10 @@ public:
     void onRestartTask();
     void onDeleteTask();
     void onRefreshSelected();
+    // Reads the selected tasks' contents pages again on a helper thread and appends the chapters
+    // published since; the window stays usable and reports per task in the status line.
+    void onCheckUpdates();
+    bool isCheckingUpdates() const { return m_updateThread != nullptr; }
     void onOpenSavePath();
     void onWebSites();
     void onCaptureLog();
@@ -99,6 +107,8 @@ private:
     QTextEdit *ctrl_textStatus = nullptr;
     QMenu *ctrl_popMenu = nullptr;
     QList<QAction *> m_menuActions;
+    QThread *m_updateThread = nullptr;
+    std::atomic<bool> m_stopUpdates{false};
     QList<QToolButton *> m_toolButtons;
     RunWindowOpener m_runWindowOpener;
     QHash<QString, QIcon> m_statusIcons;

@@ -105,7 +105,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
         m_bookUrl = task[0].value(4).toString();
 
         const DbRows chapters = getDatabFromSQL(
-            QStringLiteral("SELECT id, serial, name, url, complete FROM ChaptersList WHERE task_id = ? ORDER BY id"),
+            QStringLiteral("SELECT id, serial, name, url, complete, filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),
             {taskId}, STR_TASK_DB);
         const int n = int(chapters.size());
         m_rows.reserve(n);
@@ -117,7 +117,11 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
             row.name = r.value(2).toString();
             row.url = r.value(3).toString();
             row.status = r.value(4).toInt() == 1 ? 1 : 0;
-            row.filename = m_engine.chapterFilename(i + 1, n, row.name);
+            // The stored name wins: a task that grew past a power of ten keeps the names its
+            // files were written under.
+            row.filename = r.value(5).toString();
+            if (row.filename.isEmpty())
+                row.filename = m_engine.chapterFilename(i + 1, n, row.name);
             m_rowIndex.insert(row.id, i);
             if (row.status == 0)
                 m_items.append(row.id);
@@ -208,7 +212,12 @@ void CaptureScheduler::begin()
         setMessage(m_openingNote);
     QTimer::singleShot(m_timings.autoStart, this, [this] { autoCaptureAction(); });
     if (m_startMode == StartManual)
-        QTimer::singleShot(m_timings.manualGrace, this, [this] { m_isOK = false; });
+        QTimer::singleShot(m_timings.manualGrace, this, [this] {
+            // Only a window that has not captured anything yet asks on closing from now on; a
+            // task that finished within the grace time is finished, and closing it asks nothing.
+            if (m_passes == 0)
+                m_isOK = false;
+        });
 }
 
 int CaptureScheduler::rowOf(qint64 chapterId) const { return m_rowIndex.value(chapterId, -1); }
@@ -266,6 +275,8 @@ bool CaptureScheduler::captureBeforAction(bool resume)
         return false;
     if (!resume) {
         m_index = 0;
+        m_passFinished = 0;
+        m_passSize = int(m_items.size());
         keepWrite(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
                   {m_savePath, m_saveModel, m_code, m_taskId});
         m_outputEnabled = false;
@@ -306,6 +317,7 @@ void CaptureScheduler::startPass(bool multi, int part)
     m_part = part;
     m_passMulti = multi;
     m_passActive = true;
+    m_passAttempts = 0;
     ++m_passes;
     m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
@@ -417,9 +429,13 @@ void CaptureScheduler::startWorker(qint64 chapterId)
 void CaptureScheduler::onWorkerDone()
 {
     --m_running;
+    ++m_passFinished;
+    ++m_passAttempts;
     if (!m_passMulti) {
         for (const qint64 id : takeCaptured())
             reportCaptured(id, m_rows[rowOf(id)].name);
+    } else {
+        analysisCaptureCase();
     }
     dispatch();
 }
@@ -542,9 +558,15 @@ bool CaptureScheduler::isAnalysisNow() const
 {
     if (m_startMode == StartMulti || m_isAnalysised || !m_isGO)
         return false;
+    // Judged on chapters that have finished, not on those taken from the queue: only finished
+    // ones can have failed, and with many workers most of the taken ones are still running
+    // (with 10 workers, at most 6 of the first 16 taken have finished).
     const int left = int(m_items.size());
-    return (left <= INT_INTELLIGENCE_CHAPTER_COUNT && m_index > INT_INTELLIGENCE_CHAPTER_MIN) ||
-           m_index > INT_INTELLIGENCE_CHAPTER_MAX;
+    const int finished = m_passFinished;
+    if (m_passSize > 0 && m_passSize <= INT_INTELLIGENCE_CHAPTER_MIN && finished >= m_passSize)
+        return true; // a pass too short to reach the point is judged when it is all done
+    return (left <= INT_INTELLIGENCE_CHAPTER_COUNT && finished > INT_INTELLIGENCE_CHAPTER_MIN) ||
+           finished > INT_INTELLIGENCE_CHAPTER_MAX;
 }
 
 void CaptureScheduler::analysisCaptureCase()
@@ -616,13 +638,14 @@ void CaptureScheduler::captureOverAction()
     if (!failed.isEmpty()) {
         if (!m_isClose)
             setMessage(QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换【@2普通下载@2】。")
-                           .arg(m_count)
+                           .arg(m_passAttempts)
                            .arg(failed.size()));
         m_items = failed + m_items;
         m_count = int(m_items.size());
         m_retryLabels = true;
         retryFollows = m_isGO && !m_isClose;
     } else if (!m_isClose) {
+        m_retryLabels = false; // nothing failed: the start buttons read "开始" again
         // A retry that a selection's failures started still belongs to the selection while other
         // chapters wait in the queue: the book is not complete, so no output and no end of the run.
         const bool selectionRetry = m_part == 0 && m_selectionActive && m_selectionHadQueue;

@@ -235,6 +235,9 @@ private:
     int m_count = 0;
     int m_complete = 0;
     int m_index = 0;
+    int m_passFinished = 0; // chapters whose capture ended (either way) since the fresh start
+    int m_passSize = 0;     // chapters queued at the fresh start
+    int m_passAttempts = 0; // chapters whose capture ended in the current pass
     CaptureRuleList m_rules;
     bool m_rulesBuilt = false;
     int m_thread = 5;

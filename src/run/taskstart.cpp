@@ -75,7 +75,7 @@ void TaskStart::initUI()
     auto *outputRow = new QHBoxLayout(output);
     outputRow->addWidget(new QLabel(QStringLiteral(" 保存位置"), output));
     ctrl_entrySavePath = new QLineEdit(output);
-    ctrl_entrySavePath->setMinimumWidth(charWidth(ctrl_entrySavePath, 30));
+    ctrl_entrySavePath->setMinimumWidth(charWidth(ctrl_entrySavePath, 16));
     outputRow->addWidget(ctrl_entrySavePath, 1);
     ctrl_btnBrowse = new QPushButton(QStringLiteral("浏览"), output);
     QFont small = ctrl_btnBrowse->font();
@@ -86,7 +86,12 @@ void TaskStart::initUI()
     outputRow->addWidget(new QLabel(QStringLiteral(" 输出方式"), output));
     ctrl_comboSaveModel = new QComboBox(output);
     ctrl_comboSaveModel->addItems(STRS_RADIOBUTTON_TEXT_LIST);
-    ctrl_comboSaveModel->setFixedWidth(charWidth(ctrl_comboSaveModel, 30));
+    // As wide as its longest label: CJK characters are about twice the width of a digit.
+    int longest = 0;
+    for (const QString &label : STRS_RADIOBUTTON_TEXT_LIST)
+        longest = qMax(longest, ctrl_comboSaveModel->fontMetrics().horizontalAdvance(label));
+    ctrl_comboSaveModel->setFixedWidth(longest + 36);
+    ctrl_comboSaveModel->view()->setMinimumWidth(longest + 24);
     outputRow->addWidget(ctrl_comboSaveModel);
     outputRow->addWidget(new QLabel(QStringLiteral(" 输出编码"), output));
     ctrl_comboCode = new QComboBox(output);
@@ -134,11 +139,12 @@ void TaskStart::initUI()
     QFont progressFont = ctrl_textProgress->font();
     progressFont.setPointSize(11);
     ctrl_textProgress->setFont(progressFont);
-    ctrl_textProgress->setLineWrapMode(QTextEdit::NoWrap);
+    // Two lines, wrapped: long messages ("…已捕获文件", "…被删除！") are shown whole.
+    ctrl_textProgress->setLineWrapMode(QTextEdit::WidgetWidth);
     ctrl_textProgress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ctrl_textProgress->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ctrl_textProgress->document()->setDocumentMargin(3);
-    ctrl_textProgress->setFixedHeight(QFontMetrics(progressFont).lineSpacing() + 2 * ctrl_textProgress->frameWidth() + 10);
+    ctrl_textProgress->setFixedHeight(2 * QFontMetrics(progressFont).lineSpacing() + 2 * ctrl_textProgress->frameWidth() + 10);
     QPalette palette = ctrl_textProgress->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     ctrl_textProgress->setPalette(palette);
@@ -210,10 +216,12 @@ void TaskStart::connectScheduler()
     connect(&m_scheduler, &CaptureScheduler::message, this, [this](const QString &line) { setProgressLine(line); });
     connect(&m_scheduler, &CaptureScheduler::chapterReported, this, [this](qint64 id, qint64 size, bool show) {
         markRow(id, size);
-        if (show) {
-            if (QTreeWidgetItem *item = rowItem(id))
-                ctrl_treeChapters->scrollToItem(item);
-        }
+        QTreeWidgetItem *item = rowItem(id);
+        // A chapter that failed in an earlier pass and is captured now is no failure any more.
+        if (item && size >= 0 && rowTag(item).startsWith(QLatin1String("err")))
+            setRowTag(item, rowTag(item) == QLatin1String("err_odd") ? QStringLiteral("odd") : QString());
+        if (show && item)
+            ctrl_treeChapters->scrollToItem(item);
     });
     connect(&m_scheduler, &CaptureScheduler::passEnded, this, [this](const QList<qint64> &failed) {
         if (failed.isEmpty())

@@ -151,3 +151,36 @@ TEST_F(Cli, OutputMergesChapterFiles)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("未能生成输出文件"))) << r.out.toStdString();
 }
+
+TEST(CliFrontEnd, HomeAnywhereVersionEverywhereAndMessagesInChinese)
+{
+    const QString program = QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli");
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "tessarine-cli is not built";
+    QTemporaryDir home;
+    struct Case {
+        QStringList args;
+        int code;
+        const char *inOut; // expected in stdout
+        const char *inErr; // expected in stderr
+    };
+    const QList<Case> cases = {
+        {{"tasks", "--home", home.path()}, 0, "", ""},
+        {{"--home=" + home.path(), "tasks"}, 0, "", ""},
+        {{"run", "--version"}, 0, "tessarine-cli V", ""},
+        {{"nosuch"}, 2, "", "未知命令 nosuch"},
+        {{"--nosuch"}, 2, "", "未知选项 --nosuch"},
+        {{"toc", "--bad", "http://127.0.0.1:1/"}, 2, "", "未知选项"},
+        {{"tasks", "--home"}, 2, "", "--home 后面需要一个文件夹"},
+        {{"help", "tasks"}, 0, "选项", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess p;
+        p.start(program, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.code);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8(c.inOut)));
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QString::fromUtf8(c.inErr)));
+    }
+}

@@ -100,18 +100,22 @@ TEST_F(RealRunTest, SmartModeFallsBackToOneAtATimeOnASiteThatRefusesParallelRequ
         route.body = chapterPage(request.path);
         return route;
     });
-    const StoredTask task = storeTask(40, save, server.url(QString()).chopped(1));
-    auto s = open(task, StartSmart, 5);
-    QSignalSpy started(s.get(), &CaptureScheduler::passStarted);
-    QSignalSpy done(s.get(), &CaptureScheduler::finished);
-    s->begin();
-    ASSERT_TRUE(done.wait(30000));
-    EXPECT_TRUE(done.at(0).value(0).toBool());
-    EXPECT_TRUE(s->isAnalysised());
-    ASSERT_EQ(started.size(), 2);
-    EXPECT_FALSE(started.at(1).value(0).toBool());
-    EXPECT_EQ(s->tryTimc(), 1);
-    EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
+    // Many workers at once: the failures must be seen although most taken chapters still run.
+    const QList<QPair<int, int>> cases = {{40, 5}, {20, 5}, {20, 10}, {20, 64}, {12, 10}};
+    for (const auto &[chapters, threads] : cases) {
+        SCOPED_TRACE(testing::Message() << chapters << " chapters, " << threads << " workers");
+        const StoredTask task = storeTask(chapters, save, server.url(QString()).chopped(1));
+        auto s = open(task, StartSmart, threads);
+        QSignalSpy started(s.get(), &CaptureScheduler::passStarted);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(30000));
+        EXPECT_TRUE(done.at(0).value(0).toBool());
+        EXPECT_TRUE(s->isAnalysised());
+        ASSERT_GE(started.size(), 2);
+        EXPECT_FALSE(started.at(1).value(0).toBool()); // the switch to one at a time came first
+        EXPECT_EQ(storedComplete(task.id), QList<int>(chapters, 1));
+    }
 }
 
 TEST_F(RealRunTest, AlwaysFailingSiteUsesUpTheRetryBudget)

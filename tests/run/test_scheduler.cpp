@@ -132,8 +132,8 @@ TEST_P(AnalysisPointTest, SwitchHappensAtTheFirstGroupPastThePoint)
     });
     s.begin();
     ASSERT_TRUE(done->wait(20000));
-    // Every failure so far stops multi-thread capture at the first group past the point;
-    // one group takes at most `thread` chapters.
+    // Every failure so far stops multi-thread capture once the finished chapters pass the point;
+    // by then at most `thread` more have been taken.
     EXPECT_GT(takenBySwitch, GetParam().firstIndex);
     EXPECT_LE(takenBySwitch, GetParam().firstIndex + 5);
 }
@@ -187,6 +187,46 @@ TEST_F(SchedulerTest, ManualWindowSwitchesAtOnceAfterThePassEndOnYes)
     EXPECT_EQ(ended->size(), 2);
     EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
     EXPECT_TRUE(s.isOK());
+}
+
+TEST_F(SchedulerTest, AManualRunFinishedWithinTheGraceTimeClosesWithoutAsking)
+{
+    const StoredTask task = storeTask(3, save);
+    CaptureScheduler &s = open(task, StartManual, 3);
+    s.multithreadingStart();
+    ASSERT_TRUE(waitPasses(1));
+    ASSERT_TRUE(s.isOK());
+    QTest::qWait(s.timings().manualGrace + 100); // the grace timer has fired
+    EXPECT_TRUE(s.isOK());
+}
+
+TEST_F(SchedulerTest, PassEndCountsTheChaptersOfThePassAndRetryLabelsLeaveWhenNothingFails)
+{
+    const StoredTask task = storeTask(20, save);
+    QMutex lock;
+    QSet<QString> tried;
+    site.workMs = 20;
+    site.decide = [&](const QString &url, bool) { // chapters 1 and 2 fail the first time
+        QMutexLocker l(&lock);
+        const bool first = !tried.contains(url);
+        tried.insert(url);
+        return !(first && url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt() <= 2);
+    };
+    CaptureScheduler &s = open(task, StartManual, 2);
+    s.multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site.calls().size() >= 6; }, 5000));
+    s.stop(); // pause: the pass ends after the running chapters
+    ASSERT_TRUE(waitPasses(1));
+    const int attempted = int(site.calls().size());
+    ASSERT_LT(attempted, 20);
+    EXPECT_TRUE(messageTexts().contains(
+        QStringLiteral("共尝试下载@1%1@1个章节，其中有@12@1章节未下载成功，尝试无效可换【@2普通下载@2】。").arg(attempted)))
+        << messageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(s.retryLabels());
+    s.multithreadingStart(); // the failed two and the rest, all captured now
+    ASSERT_TRUE(waitPasses(2));
+    EXPECT_EQ(storedComplete(task.id), QList<int>(20, 1));
+    EXPECT_FALSE(s.retryLabels());
 }
 
 TEST_F(SchedulerTest, FailedOutputIsNotAFinishedTask)

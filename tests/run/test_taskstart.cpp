@@ -8,6 +8,8 @@
 #include "ui/status.h"
 
 #include <QComboBox>
+#include <QMutex>
+#include <QSet>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -256,6 +258,54 @@ TEST_F(TaskStartTest, ManualWindowAsksOnlyAfterItsGraceTime)
     w->onClose();
     EXPECT_EQ(done.size(), 0); // the close delay first
     ASSERT_TRUE(done.wait(5000));
+}
+
+TEST_F(TaskStartTest, ChaptersCapturedInALaterPassLoseTheirFailureColour)
+{
+    const StoredTask task = storeTask(6, save);
+    QMutex lock;
+    QSet<QString> tried;
+    site.decide = [&](const QString &url, bool) { // chapters 2 and 3 fail the first time
+        QMutexLocker l(&lock);
+        const bool first = !tried.contains(url);
+        tried.insert(url);
+        const int n = url.section(u'/', -1).mid(1).section(u'.', 0, 0).toInt();
+        return !(first && (n == 2 || n == 3));
+    };
+    auto w = open(task);
+    auto red = [&](int row) { return w->ctrl_treeChapters->topLevelItem(row)->foreground(1).color() == Qt::red; };
+    w->scheduler().multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->scheduler().passRunning() && w->scheduler().passes() == 1; }, 5000));
+    EXPECT_TRUE(red(1));
+    EXPECT_TRUE(red(2));
+    EXPECT_FALSE(red(0));
+    EXPECT_EQ(w->ctrl_btnMulti->text(), QStringLiteral("多线程重试"));
+
+    w->scheduler().multithreadingStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->scheduler().passRunning() && w->scheduler().passes() == 2; }, 5000));
+    for (int row = 0; row < 6; ++row)
+        EXPECT_FALSE(red(row)) << row;
+    EXPECT_EQ(w->ctrl_btnMulti->text(), QStringLiteral("多线程开始"));
+    EXPECT_EQ(w->ctrl_btnSingle->text(), QStringLiteral("单线程开始"));
+}
+
+TEST_F(TaskStartTest, LabelsAndLongMessagesAreShownWhole)
+{
+    const StoredTask task = storeTask(3, save);
+    auto w = open(task);
+    w->show();
+    QComboBox *models = w->ctrl_comboSaveModel;
+    for (int i = 0; i < models->count(); ++i)
+        EXPECT_LE(models->fontMetrics().horizontalAdvance(models->itemText(i)) + 20, models->width()) << i;
+    EXPECT_LE(w->sizeHint().width(), w->width()); // the fixed window still holds its rows
+    const QString longLine = QStringLiteral("合并所有章节后，删除所有章节文件：已生成“测试书.txt”，"
+                                            "共@1 3 @1个章节，原有的@1 3 @1个章节文件已被删除！");
+    emit w->scheduler().message(longLine);
+    QTextEdit *line = w->ctrl_textProgress;
+    EXPECT_LE(line->document()->size().height(), line->viewport()->height() + 1); // no part is cut off
+    EXPECT_TRUE(statusPlainText(line).endsWith(QStringLiteral("已被删除！")));
+    if (const QByteArray dir = qgetenv("TESS_SCREENSHOT_DIR"); !dir.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/run-window.png"));
 }
 
 TEST_F(TaskStartTest, ClosingAfterAResetRefreshesTheMainWindowRow)

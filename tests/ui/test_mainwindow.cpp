@@ -1,6 +1,8 @@
 #include "app/constants.h"
 #include "app/mainwindow.h"
 #include "app/tasklist.h"
+#include "run/runfixture.h"
+#include "support/testserver.h"
 #include "dialogs/readme.h"
 #include "storage/database.h"
 #include "storage/schema.h"
@@ -250,23 +252,55 @@ TEST_F(MainWindowTest, MenuStatesFollowTheSelection)
         if (!a->isSeparator())
             entries.append(a);
     }
-    ASSERT_EQ(entries.size(), 7);
-    EXPECT_EQ(entries[6]->text(), QStringLiteral(" 全部开始"));
+    ASSERT_EQ(entries.size(), 8);
+    EXPECT_EQ(entries[7]->text(), QStringLiteral(" 全部开始"));
     EXPECT_TRUE(entries[0]->isEnabled());
     EXPECT_FALSE(entries[1]->isEnabled());
-    EXPECT_FALSE(entries[6]->isEnabled()); // empty list
-    ASSERT_NE(entries[5]->menu(), nullptr);
-    EXPECT_EQ(entries[5]->menu()->actions().size(), 3);
+    EXPECT_FALSE(entries[7]->isEnabled()); // empty list
+    ASSERT_NE(entries[6]->menu(), nullptr);
+    EXPECT_EQ(entries[6]->menu()->actions().size(), 3);
 
     addTask(QStringLiteral("甲"), 1, 0);
     w.refreshTasks();
     w.updatePopMenuStates();
     EXPECT_FALSE(entries[2]->isEnabled());
-    EXPECT_TRUE(entries[6]->isEnabled());
+    EXPECT_TRUE(entries[7]->isEnabled());
     select(w, {0});
     w.updatePopMenuStates();
     EXPECT_TRUE(entries[2]->isEnabled());
-    EXPECT_TRUE(entries[5]->isEnabled());
+    EXPECT_EQ(entries[4]->text(), QStringLiteral(" 检查更新"));
+    EXPECT_TRUE(entries[4]->isEnabled());
+    EXPECT_TRUE(entries[6]->isEnabled());
+}
+
+TEST_F(MainWindowTest, CheckForUpdatesAddsNewChaptersWhileTheWindowKeepsWorking)
+{
+    test::TestServer server;
+    ASSERT_TRUE(server.start());
+    QString list;
+    for (int i = 1; i <= 7; ++i)
+        list += QStringLiteral("<li><a href=\"c%1.html\">第%1章</a></li>").arg(i);
+    server.setRoute(QStringLiteral("/index.html"), 200,
+                    QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><ul>%1</ul></body></html>").arg(list).toUtf8(),
+                    "text/html");
+    const test::StoredTask task = test::storeTask(5, folder.file(QStringLiteral("download/测试书")), server.url().chopped(1));
+    setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET name = 'a' WHERE task_id = ? AND type = 0"), {task.id}, STR_TASK_DB);
+    main w;
+    w.refreshTasks();
+    ASSERT_EQ(w.taskList()->topLevelItemCount(), 1);
+    EXPECT_EQ(cell(w, 0, 2), QStringLiteral("5"));
+
+    w.onCheckUpdates(); // nothing selected
+    EXPECT_TRUE(w.statusField()->toPlainText().contains(QStringLiteral("要检查更新的任务")));
+
+    select(w, {0});
+    w.onCheckUpdates();
+    EXPECT_TRUE(w.isCheckingUpdates());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isCheckingUpdates(); }, 20000));
+    EXPECT_EQ(cell(w, 0, 2), QStringLiteral("7"));
+    EXPECT_TRUE(w.statusField()->toPlainText().contains(QStringLiteral("发现 2 个新章节")))
+        << w.statusField()->toPlainText().toStdString();
+    EXPECT_EQ(chapterRows(task.id), 7);
 }
 
 TEST_F(MainWindowTest, OpenTaskNeedsAFocusedRowAndPicksViewMode)
