@@ -283,6 +283,7 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
     QString reason;
     if (!saveTextFile(QDir(rules.save).filePath(filename), text, rules.code, &reason)) {
         outcome.error = reason;
+        outcome.writeFailed = true;
         return outcome;
     }
     outcome.ok = true;

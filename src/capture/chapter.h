@@ -93,6 +93,7 @@ struct ChapterCapture {
     QString error;              // why not, for the console and the progress line
     bool deterministic = false; // a retry would fail the same way
     int replaced = 0;           // characters the encoding could not hold, written as near forms
+    bool writeFailed = false;   // the text was there but its file could not be written (error says why)
 };
 
 // Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with

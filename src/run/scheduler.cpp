@@ -403,6 +403,8 @@ public:
             (outcome.ok ? m_results->captured : m_results->errors).append(chapterId);
             if (outcome.ok && outcome.replaced > 0)
                 m_results->replaced.append({chapterId, outcome.replaced});
+            if (outcome.writeFailed)
+                ++m_results->writeErrors[outcome.error];
         }
         // The scheduler's destructor waits for every worker, so `parent` is alive here.
         CaptureScheduler *scheduler = parent;
@@ -526,6 +528,20 @@ int CaptureScheduler::pendingMarks() const
     return n;
 }
 
+void CaptureScheduler::reportWriteErrors()
+{
+    QHash<QString, int> errors;
+    {
+        QMutexLocker locker(&m_results->lock);
+        errors.swap(m_results->writeErrors);
+    }
+    if (m_isClose)
+        return;
+    // The pass-end line counts failures; a chapter fetched whole but not written deserves its reason.
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it)
+        setMessage(QStringLiteral("有@1%1@1个章节文件无法写入：@2%2@2").arg(it.value()).arg(it.key()));
+}
+
 void CaptureScheduler::reportReplacements()
 {
     QList<QPair<qint64, int>> replaced;
@@ -627,6 +643,7 @@ void CaptureScheduler::captureOverAction()
     }
     flushMarks();
     reportReplacements();
+    reportWriteErrors();
     keepWrite(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
               {m_count - int(m_items.size()) - int(failed.size()), m_taskId});
     m_isCapture = false;

@@ -175,6 +175,7 @@ private:
         QList<qint64> captured;
         QList<qint64> errors;
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+        QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
     };
     struct PendingStart {
         bool multi = true;
@@ -212,6 +213,7 @@ private:
     bool outputInPlace() const;
     void checkOutputAtOpening();
     void reportReplacements();
+    void reportWriteErrors();
     void changed() { emit controlsChanged(); }
 
     RunEngine m_engine;

@@ -305,6 +305,7 @@ TEST_F(RealRunTest, AFullDiskMarksNoChapterAndReportsNoSuccessThenTheNextRunComp
         ASSERT_TRUE(done.wait(20000));
         EXPECT_FALSE(done.at(0).value(0).toBool());
         EXPECT_FALSE(anyLineContains(lines, 0, QStringLiteral("已成功下载")));
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("有@16@1个章节文件无法写入：@2磁盘空间不足@2")));
         EXPECT_EQ(storedComplete(task.id), QList<int>(6, 0));
         expectNoEmptyChapterFile(save);
     }
@@ -341,6 +342,7 @@ TEST_F(RealRunTest, ARealDiskThatFillsMidRunKeepsEveryMarkedChapterWhole)
         ASSERT_TRUE(done.wait(20000));
         EXPECT_FALSE(done.at(0).value(0).toBool());
         EXPECT_FALSE(anyLineContains(lines, 0, QStringLiteral("已成功下载%1个章节").arg(n)));
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("磁盘空间不足")));
         const QList<int> marked = storedComplete(task.id);
         EXPECT_GT(marked.count(0), 0);
         for (int i = 0; i < n; ++i) {
@@ -445,6 +447,36 @@ TEST(CommandLineRun, AFinishedTaskWithoutItsOutputIsWrittenAndGoneChapterFilesAr
     EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
     EXPECT_EQ(server.totalRequests(), 1);
     EXPECT_EQ(storedComplete(task.id), QList<int>(3, 1));
+}
+
+TEST_F(RealRunTest, SymbolsAGbkBookLacksAreReplacedAndCountedOnceInTheProgress)
+{
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        // Chapters 2 and 3 hold a bullet and an emoji that GBK cannot hold.
+        const bool odd = request.path == "/c2.html" || request.path == "/c3.html";
+        route.body = chapterPage(request.path + (odd ? QStringLiteral("•😀").toUtf8() : QByteArray()));
+        return route;
+    });
+    const StoredTask task = storeTask(4, save, server.url(QString()).chopped(1), {}, 1, QStringLiteral("GBK"));
+    auto s = open(task, StartMulti, 2, 1);
+    QSignalSpy lines(s.get(), &CaptureScheduler::message);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    int said = 0;
+    for (const QList<QVariant> &line : lines) {
+        const QString text = line.value(0).toString();
+        if (text.contains(QStringLiteral("无法以GBK保存"))) {
+            ++said;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("有@14@1个字符"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("第2章")) && text.contains(QStringLiteral("第3章"))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_TRUE(getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("GBK"))
+                    .contains(QStringLiteral("/c2.html·?")));
 }
 
 TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)
