@@ -479,6 +479,28 @@ TEST_F(RealRunTest, SymbolsAGbkBookLacksAreReplacedAndCountedOnceInTheProgress)
                     .contains(QStringLiteral("/c2.html·?")));
 }
 
+TEST_F(RealRunTest, APageRefusedForItsSizeIsNotFetchedAgainByTheAutomaticRetries)
+{
+    QByteArray huge = "<html><body><div id=\"content\">";
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        huge += "<br>";
+    huge += "</div></body></html>";
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        route.body = request.path == "/c2.html" ? huge : chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartMulti, 2, 3);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(done.at(0).value(0).toBool());
+    EXPECT_EQ(s->passes(), 3);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+}
+
 TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)
 {
     TestRoute stalled;
