@@ -4,6 +4,7 @@
 #include "fixturebook.h"
 #include "support/testfolder.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,6 +98,15 @@ TEST_F(Cli, TocFailures)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("未能捕获到章节链接"))) << none.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("toc"), book.contentsUrl()}).code, 2); // --model missing
+    // A contents page of more elements than a page may hold is refused with the reason.
+    QByteArray huge = "<dl>";
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        huge += "<dd>";
+    book.server.setRoute(QStringLiteral("/huge/"), 200, huge);
+    const CliRun refused = run({QStringLiteral("toc"), book.server.url(QStringLiteral("/huge/")), QStringLiteral("--model"),
+                                QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(STR_HTML_TOO_MANY_ELEMENTS)) << refused.err.toStdString();
 }
 
 TEST_F(Cli, ChapterText)

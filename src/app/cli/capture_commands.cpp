@@ -8,6 +8,7 @@
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -56,6 +57,8 @@ int runToc(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(QStringLiteral("%1：%2").arg(STR_HTML_TOO_MANY_ELEMENTS, url));
     const ChapterHyperlinks &chapters = page.chapters;
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
