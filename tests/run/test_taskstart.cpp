@@ -349,6 +349,29 @@ TEST_F(TaskStartTest, StartModeWindowCapturesAndClosesByItself)
     EXPECT_TRUE(statusPlainText(w.ctrl_textProgress).startsWith(QStringLiteral("开始生成输出文件...已将所有章节合并到一文本文件中。 ")));
 }
 
+TEST_F(TaskStartTest, EveryChapterIsFetchedWithTheTimeoutAndTryTimeTheWindowWasOpenedWith)
+{
+    // The main window opens the run window with its reading of the settings Timeout and TryTime.
+    const StoredTask task = storeTask(3, save);
+    TaskStart w(nullptr, task.id, 0, 8, 2, 1, StartMulti);
+    RunEngine engine = site.engine();
+    QMutex lock;
+    QList<QPair<int, int>> seen;
+    const auto capture = engine.capture;
+    engine.capture = [&](const QString &url, const CaptureRuleList &rules) {
+        {
+            QMutexLocker l(&lock);
+            seen.append({rules.timeout, rules.tries});
+        }
+        return capture(url, rules);
+    };
+    w.scheduler().setEngine(engine);
+    w.scheduler().setTimings(fast());
+    EXPECT_TRUE(w.showWindow());
+    QMutexLocker l(&lock);
+    EXPECT_EQ(seen, (QList<QPair<int, int>>(3, {2, 1})));
+}
+
 TEST_F(TaskStartTest, MenuSelectionEntriesAreDisabledWhileAPassRuns)
 {
     const StoredTask task = storeTask(4, save);
