@@ -90,6 +90,25 @@ TEST_F(TaskStartTest, ViewModeOfACompleteTask)
     EXPECT_EQ(logCapture(task.id), 0); // view mode leaves the history as it was
 }
 
+TEST_F(TaskStartTest, ACompleteTaskWithoutItsOutputOffersToWriteIt)
+{
+    // Every chapter marked and its file there, but the merged book never written (a kill during
+    // the output step): the window is no view, says why, and a start writes the book.
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3}, 1);
+    auto w = open(task, 1);
+    EXPECT_TRUE(w->scheduler().outputMissing());
+    EXPECT_TRUE(w->ctrl_btnMulti->isEnabled());
+    w->scheduler().begin();
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).contains(QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。")))
+        << statusPlainText(w->ctrl_textProgress).toStdString();
+    QSignalSpy ended(&w->scheduler(), &CaptureScheduler::passEnded);
+    w->ctrl_btnMulti->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty() && !w->scheduler().passRunning(); }, 10000));
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_EQ(site.finished.load(), 0); // nothing fetched again
+    EXPECT_FALSE(w->scheduler().outputMissing());
+}
+
 TEST_F(TaskStartTest, ThreeOfTenCapturedShowsProgressAndSizes)
 {
     const StoredTask task = storeTask(10, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
