@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +111,16 @@ public:
     int index() const { return m_index; }
     int thread() const { return m_thread; }
     void setThread(int thread) { m_thread = qMax(1, thread); }
+    // Time-out (seconds) and further attempts of every page fetch of the run; load() reads them
+    // from the settings Timeout and TryTime.
+    void setFetchLimits(int timeout, int tries);
+    int fetchTimeout() const { return m_fetchTimeout; }
+    int fetchTries() const { return m_fetchTries; }
+    // True when every chapter is marked captured but the output of the save model is not there
+    // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
+    bool outputMissing() const { return m_outputMissing; }
+    // Completion marks not yet in task.db (its lock was held by another connection).
+    int pendingMarks() const;
     int autoTry() const { return m_autoTry; }
     void setAutoTry(int autoTry) { m_autoTry = autoTry; }
     int tryTimc() const { return m_tryTimc; }
@@ -164,6 +175,9 @@ private:
         QMutex lock;
         QList<qint64> captured;
         QList<qint64> errors;
+        QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+        QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
+        QList<qint64> hopeless;              // failed in a way a retry repeats (a page over a cap)
     };
     struct PendingStart {
         bool multi = true;
@@ -195,7 +209,13 @@ private:
     void setProgressValue(const QString &text, double forced = -1);
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
-    void flushMarks();
+    bool flushMarks();
+    // A write to task.db, kept in order with the marks and retried until it lands.
+    void keepWrite(const QString &sql, const QVariantList &values);
+    bool outputInPlace() const;
+    void checkOutputAtOpening();
+    void reportReplacements();
+    void reportWriteErrors();
     void changed() { emit controlsChanged(); }
 
     RunEngine m_engine;
@@ -261,7 +281,25 @@ private:
     bool m_retryLabels = false;
     QString m_titleSuffix;
 
+    int m_fetchTimeout = 15;
+    int m_fetchTries = 3;
+    bool m_outputMissing = false;
+    QString m_openingNote;
+    // Chapters whose failure a retry would repeat: automatic retries pass them over, a start of
+    // the user's own tries them again.
+    QSet<qint64> m_hopeless;
+    bool m_autoStarting = false;
+    bool m_passAuto = false;
+    qint64 m_lastWriteFailure = -1;
+    qint64 m_finishWaitStarted = -1;
+
     QList<qint64> m_pendingMarks;
+    struct PendingWrite {
+        QString sql;
+        QVariantList values;
+        int marks = 0; // completion marks it carries
+    };
+    QList<PendingWrite> m_pendingWrites;
     QTimer m_markTimer;
     QThreadPool m_pool;
 };

@@ -5,6 +5,7 @@
 #include "sites/presetstore.h"
 #include "sites/sitelibrary.h"
 #include "storage/database.h"
+#include "storage/filewrite.h"
 #include "storage/schema.h"
 #include "support/testfolder.h"
 
@@ -179,6 +180,14 @@ TEST(Exchange, ExportLeavesOutASecondSiteOfOneDomainAndUnknownOrRepeatedRules)
     const ExportResult failed = exportSites(dir.filePath(QStringLiteral("missing/folder/x.ini")), {a});
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(exportMessage(failed, QStringLiteral("p")).startsWith(QStringLiteral("无法写入导出文件")));
+    // On a full disk the earlier export stays whole and the reason is the disk.
+    const QByteArray earlier = test::readFile(path);
+    injectWriteFailure(1, true);
+    const ExportResult full = exportSites(path, {a});
+    injectWriteFailure(0);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error, STR_WRITE_ERR_DISK_FULL);
+    EXPECT_EQ(test::readFile(path), earlier);
 }
 
 struct ImportCase {

@@ -8,6 +8,7 @@
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -56,6 +57,8 @@ int runToc(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(QStringLiteral("%1：%2").arg(STR_HTML_TOO_MANY_ELEMENTS, url));
     const ChapterHyperlinks &chapters = page.chapters;
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
@@ -117,14 +120,18 @@ int runChapter(const QStringList &arguments)
 
     const QString url = p.positionalArguments().first();
     QString code = p.value(QStringLiteral("code"));
-    if (isAutoCode(code))
-        code = detectPageCode(url).value_or(SRE_CONVER_CODE); // as the wizard does: one fetch to detect
+    // Detecting the encoding fetches the first page; that response is the chapter's first page too.
+    OptionalResponse first;
+    if (isAutoCode(code)) {
+        first = getHtmlRequests(url);
+        code = first && first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
+    }
     const int paged = pages >= 2 ? pages : 0;
     const ChapterTexts texts = getChapterTexts(
         url, code, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
         p.value(QStringLiteral("value")), paged, pageModel, pages, p.value(QStringLiteral("page-part")), trim,
         ahead, behind, p.value(QStringLiteral("ad1")), p.value(QStringLiteral("ad2")),
-        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1);
+        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1, FetchLimits{}, first ? &*first : nullptr);
     for (const QString &failed : texts.failed)
         err(QStringLiteral("无法打开页面：%1\n").arg(failed));
     if (!isCapturedText(texts))

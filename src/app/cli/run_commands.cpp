@@ -89,7 +89,8 @@ int runRun(const QStringList &arguments)
     scheduler.setEngine(defaultRunEngine());
     if (!scheduler.load(taskId, false, startMode))
         return failure(scheduler.lastError());
-    if (scheduler.queue().isEmpty()) {
+    // A finished task whose output is missing goes on: the run writes the output.
+    if (scheduler.queue().isEmpty() && !scheduler.outputMissing()) {
         err(QStringLiteral("任务已下载完成：《%1》\n").arg(scheduler.bookName()));
         return Ok;
     }
@@ -110,6 +111,17 @@ int runRun(const QStringList &arguments)
     });
     QObject::connect(&scheduler, &CaptureScheduler::finished, &loop, [&](bool ok) {
         exitCode = ok ? Ok : Failed;
+        if (!ok) {
+            // The retry budget is used up: say plainly what is still missing.
+            int missing = 0;
+            for (const RunChapter &row : scheduler.chapters())
+                missing += row.status == 1 ? 0 : 1;
+            if (missing > 0)
+                err(QStringLiteral("《%1》仍有 %2 个章节未下载成功，可稍后再次运行 tessarine-cli run %3 继续下载\n")
+                        .arg(scheduler.bookName())
+                        .arg(missing)
+                        .arg(taskId));
+        }
         loop.quit();
     });
     scheduler.begin();
