@@ -426,18 +426,21 @@ TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl,
         code = rules.dirCode;
     // A contents encoding still on "自动检测" (no contents test yet) is detected here as well,
     // rather than handing the decoder a name it does not know.
+    // Detecting fetches the chapter's first page; that response is then its first page too.
+    OptionalResponse first;
     if (isAutoCode(code)) {
-        const std::optional<QString> detected = detectPageCode(chapterUrl, timeout, _try);
-        if (!detected)
+        first = getHtmlRequests(chapterUrl, timeout, _try);
+        if (!first || !first->usable())
             return out;
-        code = *detected;
+        code = getSiteCode(first);
     }
     out.code = code;
     const int paged = rules.paging ? 1 : 0;
+    // The window's time-out and retries, as the capture run uses the settings for every page.
     out.texts = getChapterTexts(chapterUrl, code, rules.contentModel, rules.contentTagName, rules.contentAttrName,
                                 rules.contentAttrValue, paged, rules.pageModel, rules.pageCount, rules.pageUrl,
                                 rules.trimModel, rules.delAhead, rules.delBehind, rules.cleanAd1, rules.cleanAd2,
-                                rules.adRegular ? 1 : 0);
+                                rules.adRegular ? 1 : 0, FetchLimits{timeout, _try}, first ? &*first : nullptr);
     const qsizetype pages = out.texts.urls.size();
     const qsizetype failed = out.texts.failed.size();
     if (pages > 0 && failed >= pages) {

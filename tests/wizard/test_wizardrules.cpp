@@ -334,15 +334,17 @@ TEST_F(WizardTests, TextTestWithAndWithoutPaging)
     const TextTestOutcome broken = runTextTest(r, site.chapterUrl(QStringLiteral("3.html")), 5, 0);
     ASSERT_TRUE(broken.ok);
     EXPECT_EQ(broken.texts.failed, QStringList{site.chapterUrl(QStringLiteral("3_2.html"))});
+    // Every page is fetched with the window's retries (none here), not the fetch defaults.
+    EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/3_2.html")), 1);
     EXPECT_TRUE(broken.message.startsWith(QStringLiteral("共尝试打开@1 3 @1个分页链接，其中有 @11@1 个链接无法打开！")));
 
-    // The chapter box on "自动检测" fetches the chapter once to detect.
+    // The chapter box on "自动检测" fetches the chapter once, to detect and to read.
     r.paging = false;
     r.textCode = QStringLiteral("自动检测");
     site.server.resetCounters();
     const TextTestOutcome detected = runTextTest(r, site.chapterUrl(QStringLiteral("1.html")), 5, 0);
     EXPECT_EQ(detected.code, QStringLiteral("GB18030"));
-    EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/1.html")), 2);
+    EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/1.html")), 1); // detection's fetch is reused
 
     // A preset applied without a contents test leaves the contents box on "自动检测": the chapter
     // page is detected rather than decoded by a name that is no encoding.
