@@ -127,8 +127,8 @@ protected:
         ASSERT_TRUE(schema::createSiteTables());
         ASSERT_TRUE(schema::createTaskTablesAtStartup());
         ASSERT_TRUE(test::installTemplates(folder.path()));
-        // Books go into the test's folder, as EPUB with the chapter files kept.
-        ASSERT_TRUE(updateDbSetup(QStringLiteral("SavePath"), folder.file(QStringLiteral("books"))));
+        // Books go where a new program folder puts them ("download" in it), as EPUB with the
+        // chapter files kept.
         ASSERT_TRUE(updateDbSetup(QStringLiteral("SaveModel"), 6));
         ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 6));
         // The built pictures, so the screenshots show the buttons' icons.
@@ -246,14 +246,18 @@ void firstWizard(captureTask &w, const QString &url, QString *bookPath)
     EXPECT_FALSE(view.contains(QStringLiteral("本站网址"))) << view.toStdString();
     EXPECT_FALSE(view.contains(QStringLiteral("请记住本站"))) << view.toStdString();
     EXPECT_TRUE(view.contains(QStringLiteral("（第1章第2页完）")));
+    w.textTestPage->ctrl_ad1->lineEdit()->setCursorPosition(0); // the picture shows the start
     screenshot(&w, QStringLiteral("wizard-text-tools.png"));
 
     // "保存规则": the preset page, then the preset itself.
     w.ctrl_save->click();
     ASSERT_EQ(w.intTaskTabIndex(), 5);
-    w.savePage->ctrl_name->setCurrentIndex(0);
+    w.savePage->ctrl_name->setEditText(QStringLiteral("青云书屋"));
     w.ctrl_save->click();
     EXPECT_TRUE(w.isSavedRule()) << status(w.ctrl_status).toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE name = ?"), {QStringLiteral("青云书屋")},
+                   QStringLiteral("system.db")),
+              1);
     screenshot(&w, QStringLiteral("wizard-preset.png"));
 
     w.Previous();
@@ -320,7 +324,8 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
 
     // The book: 60 chapters, both pages of each, no advert line.
     ASSERT_FALSE(bookPath.isEmpty());
-    EXPECT_TRUE(bookPath.endsWith(QStringLiteral(".epub"))) << bookPath.toStdString();
+    EXPECT_EQ(QFileInfo(bookPath).absoluteFilePath(),
+              QFileInfo(folder.file(QStringLiteral("download/青云山异闻录/青云山异闻录.epub"))).absoluteFilePath());
     ASSERT_TRUE(QFileInfo(bookPath).isFile()) << bookPath.toStdString();
     if (test::havePython()) {
         const QMap<int, QString> chapters = epubChapters(bookPath);
@@ -355,6 +360,7 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
         prompts.push(Answer::Yes);
         w.startPage->ctrl_query->click();
         applied = w.isDirectCreateTask();
+        EXPECT_EQ(prompts.calls().value(0).title, QStringLiteral("查询预设网站"));
         EXPECT_TRUE(applied) << status(w.ctrl_status).toStdString();
         const WizardRules r = w.currentRules();
         EXPECT_EQ(r.dirModel, 0);
