@@ -56,8 +56,9 @@ namespace {
 
 constexpr int kChapters = 60;
 constexpr int kLatest = 9;
-// The advert expression a user types into the tool panel: both advert lines of the site.
-const QString kAdvertExpression = QStringLiteral("本站网址：.*?最快更新！|（请记住本站.*?）");
+// The advert expression a user types into the tool panel: both advert lines of the site, with
+// the line break and indent before them, so no empty line is left where they stood.
+const QString kAdvertExpression = QStringLiteral("\\s*(本站网址：.*?最快更新！|（请记住本站.*?）)");
 
 // Saves a picture of a window when TESS_SCREENSHOT_DIR names a folder.
 void screenshot(QWidget *window, const QString &name)
@@ -236,9 +237,10 @@ void firstWizard(captureTask &w, const QString &url, QString *bookPath)
     EXPECT_TRUE(view.contains(QStringLiteral("（第1章第2页完）"))) << view.toStdString();
     EXPECT_TRUE(view.contains(QString::fromUtf8(demo::DEMO_ADVERT_PAGE1)));
 
-    // The tool panel: the advert expression, then the test again.
+    // The tool panel: blank lines out, the advert expression, then the test again.
     w.textTestPage->ctrl_tool->click();
     ASSERT_TRUE(w.isTextTool());
+    w.textTestPage->ctrl_trim->setCurrentIndex(1); // "删除空行"
     w.textTestPage->ctrl_ad1->setCurrentText(kAdvertExpression);
     w.textTestPage->ctrl_adRegular->setChecked(true);
     w.textTestPage->ctrl_refresh->click();
@@ -338,6 +340,8 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
             EXPECT_TRUE(it.value().contains(QStringLiteral("第%1章").arg(n, 2, 10, QLatin1Char('0'))));
             EXPECT_FALSE(it.value().contains(QStringLiteral("本站网址")));
             EXPECT_FALSE(it.value().contains(QStringLiteral("请记住本站")));
+            static const QRegularExpression emptyParagraph(QStringLiteral("<p>[\\s\\x{00A0}]*</p>"));
+            EXPECT_FALSE(it.value().contains(emptyParagraph)) << it.value().toStdString();
         }
     } else {
         std::printf("python3 is missing: the chapters of the book were not read back\n");
@@ -371,6 +375,7 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
         EXPECT_TRUE(r.paging);
         EXPECT_EQ(r.pageCount, 2);
         EXPECT_EQ(r.pageUrl, QStringLiteral("_2"));
+        EXPECT_EQ(r.trimModel, 1);
         EXPECT_EQ(r.cleanAd1, kAdvertExpression);
         whenOpens<createTask>("the second editor", [](createTask &editor) {
             EXPECT_EQ(editor.ctrl_treeChapters->topLevelItemCount(), kChapters + kLatest);
