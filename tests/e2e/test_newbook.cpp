@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -285,6 +286,40 @@ QMap<int, QString> epubChapters(const QString &path)
     return chapters;
 }
 
+// The written book: valid for epubcheck, every chapter with both its pages and without any
+// advert or empty line; `title` is the name of chapter n in it.
+void expectCleanBook(const QString &path, const std::function<QString(int)> &title)
+{
+    ASSERT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    if (test::havePython()) {
+        const QMap<int, QString> chapters = epubChapters(path);
+        ASSERT_EQ(chapters.size(), kChapters);
+        static const QRegularExpression emptyParagraph(QStringLiteral("<p>[\\s\\x{00A0}]*</p>"));
+        for (auto it = chapters.cbegin(); it != chapters.cend(); ++it) {
+            const int n = it.key();
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(it.value().contains(QStringLiteral("（第%1章第1页完）").arg(n)));
+            EXPECT_TRUE(it.value().contains(QStringLiteral("（第%1章第2页完）").arg(n)));
+            EXPECT_TRUE(it.value().contains(QStringLiteral("<title>%1</title>").arg(title(n)))) << it.value().toStdString();
+            EXPECT_FALSE(it.value().contains(QStringLiteral("本站网址")));
+            EXPECT_FALSE(it.value().contains(QStringLiteral("请记住本站")));
+            EXPECT_FALSE(it.value().contains(emptyParagraph)) << it.value().toStdString();
+        }
+    } else {
+        std::printf("python3 is missing: the chapters of the book were not read back\n");
+    }
+    const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
+    const QString jar = QStringLiteral("/usr/share/java/epubcheck.jar");
+    if (!java.isEmpty() && QFileInfo(jar).isFile()) {
+        QString log;
+        EXPECT_EQ(test::runProgram(java, {QStringLiteral("-jar"), jar, path}, &log, 240000), 0) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("WARNING"))) << log.toStdString();
+    } else {
+        std::printf("java or epubcheck is missing: the book was not checked\n");
+    }
+}
+
 TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
 {
     main window;
@@ -328,34 +363,9 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     ASSERT_FALSE(bookPath.isEmpty());
     EXPECT_EQ(QFileInfo(bookPath).absoluteFilePath(),
               QFileInfo(folder.file(QStringLiteral("download/青云山异闻录/青云山异闻录.epub"))).absoluteFilePath());
-    ASSERT_TRUE(QFileInfo(bookPath).isFile()) << bookPath.toStdString();
-    if (test::havePython()) {
-        const QMap<int, QString> chapters = epubChapters(bookPath);
-        ASSERT_EQ(chapters.size(), kChapters);
-        for (auto it = chapters.cbegin(); it != chapters.cend(); ++it) {
-            const int n = it.key();
-            SCOPED_TRACE(n);
-            EXPECT_TRUE(it.value().contains(QStringLiteral("（第%1章第1页完）").arg(n)));
-            EXPECT_TRUE(it.value().contains(QStringLiteral("（第%1章第2页完）").arg(n)));
-            EXPECT_TRUE(it.value().contains(QStringLiteral("第%1章").arg(n, 2, 10, QLatin1Char('0'))));
-            EXPECT_FALSE(it.value().contains(QStringLiteral("本站网址")));
-            EXPECT_FALSE(it.value().contains(QStringLiteral("请记住本站")));
-            static const QRegularExpression emptyParagraph(QStringLiteral("<p>[\\s\\x{00A0}]*</p>"));
-            EXPECT_FALSE(it.value().contains(emptyParagraph)) << it.value().toStdString();
-        }
-    } else {
-        std::printf("python3 is missing: the chapters of the book were not read back\n");
-    }
-    const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
-    const QString jar = QStringLiteral("/usr/share/java/epubcheck.jar");
-    if (!java.isEmpty() && QFileInfo(jar).isFile()) {
-        QString log;
-        EXPECT_EQ(test::runProgram(java, {QStringLiteral("-jar"), jar, bookPath}, &log, 240000), 0) << log.toStdString();
-        EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
-        EXPECT_FALSE(log.contains(QStringLiteral("WARNING"))) << log.toStdString();
-    } else {
-        std::printf("java or epubcheck is missing: the book was not checked\n");
-    }
+    expectCleanBook(bookPath, [](int n) {
+        return QStringLiteral("第%1章 %2").arg(n, 2, 10, QLatin1Char('0')).arg(demo::demoChapterTitle(n).section(u' ', 1));
+    });
 
     // Another book of the same site: the query finds the preset and fills every rule.
     bool applied = false;
@@ -399,6 +409,65 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     for (const ScriptedPrompter::Call &call : prompts.calls())
         std::printf("asked: %s\n", call.title.toUtf8().constData());
     EXPECT_EQ(prompts.unanswered(), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct CliResult {
+    int code = -1;
+    QString out, err;
+};
+
+CliResult cli(const QString &home, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESS_CLI), QStringList{QStringLiteral("--home"), home} + args);
+    CliResult r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The same book without a window, in a new program folder: the options are the rules typed in
+// the wizard above, "删重2" is --dedupe last.
+TEST_F(NewBookRoad, CommandLineAddThenRunWritesTheSameCleanBook)
+{
+    const QString home = folder.file(QStringLiteral("cli"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const CliResult added = cli(home, {QStringLiteral("add"), contentsUrl(1), QStringLiteral("--model"), QStringLiteral("0"),
+                                       QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--book-tag"),
+                                       QStringLiteral("h1"), QStringLiteral("--text-model"), QStringLiteral("3"),
+                                       QStringLiteral("--text-tag"), QStringLiteral("div"), QStringLiteral("--text-attr"),
+                                       QStringLiteral("id"), QStringLiteral("--text-value"), QStringLiteral("content"),
+                                       QStringLiteral("--pages"), QStringLiteral("2"), QStringLiteral("--page-part"),
+                                       QStringLiteral("_2"), QStringLiteral("--trim"), QStringLiteral("1"),
+                                       QStringLiteral("--ad1"), kAdvertExpression, QStringLiteral("--dedupe"),
+                                       QStringLiteral("last"), QStringLiteral("--save-model"), QStringLiteral("6")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, QStringLiteral("1\n"));
+    // A new folder has no tables yet: nothing on the way may look like an error.
+    EXPECT_EQ(added.err, QStringLiteral("已查找到有 9 个重复章节并已删除（优先保留后面数据）！\n"
+                                        "成功添加“青云山异闻录”任务：60 个章节，保存到 %1\n")
+                             .arg(QDir(home).filePath(QStringLiteral("download/青云山异闻录"))));
+
+    const CliResult ran = cli(home, {QStringLiteral("run"), QStringLiteral("1")});
+    ASSERT_EQ(ran.code, 0) << ran.err.toStdString();
+    EXPECT_FALSE(ran.err.contains(QStringLiteral("no such table"))) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(QStringLiteral("已成功下载60个章节！"))) << ran.err.toStdString();
+    const QString book = QDir(home).filePath(QStringLiteral("download/青云山异闻录/青云山异闻录.epub"));
+    EXPECT_TRUE(ran.out.contains(book) || ran.err.contains(book)) << ran.out.toStdString();
+    expectCleanBook(book, demo::demoChapterTitle);
+
+    const CliResult listed = cli(home, {QStringLiteral("tasks")});
+    EXPECT_EQ(listed.out, QStringLiteral("1\t青云山异闻录\t60\t60\n"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "capture/contentspage.h"
 #include "sites/presetstore.h"
+#include "storage/schema.h"
 #include "storage/settings.h"
 #include "storage/taskrecords.h"
 #include "tasks/chapterlist.h"
@@ -85,6 +86,10 @@ int runAdd(const QStringList &arguments)
     if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
         return rc;
     const QString url = p.positionalArguments().first().trimmed();
+    // A new program folder has neither settings nor preset tables yet; the windowed program
+    // makes them at start-up, and reading them must not report errors here either.
+    schema::createSetupTable();
+    schema::createSiteTables();
 
     // The preset site of the address's scheme and host, as the wizard's query finds it.
     WizardRuleList rules;

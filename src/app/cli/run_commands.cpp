@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 #include "web/fetch.h"
 
 #include <QCommandLineParser>
@@ -84,6 +85,8 @@ int runRun(const QStringList &arguments)
     if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
         return failure(QStringLiteral("no task %1: %2 does not exist").arg(taskId).arg(databasePath(STR_TASK_DB)));
 
+    // The settings the run reads; a folder made by `add` alone may not have the table yet.
+    schema::createSetupTable();
     initHttpClient();
     CaptureScheduler scheduler;
     scheduler.setEngine(defaultRunEngine());
