@@ -129,9 +129,7 @@ protected:
         ASSERT_TRUE(schema::createSiteTables());
         ASSERT_TRUE(schema::createTaskTablesAtStartup());
         ASSERT_TRUE(test::installTemplates(folder.path()));
-        // Books go where a new program folder puts them ("download" in it), as EPUB with the
-        // chapter files kept.
-        ASSERT_TRUE(updateDbSetup(QStringLiteral("SaveModel"), 6));
+        // Books go where a new program folder puts them ("download" in it).
         ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 6));
         // The built pictures, so the screenshots show the buttons' icons.
         const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
@@ -156,7 +154,10 @@ void runToTheBook(TaskStart &run, QString *bookPath)
 {
     QObject::connect(&run.scheduler(), &CaptureScheduler::outputWritten, &run,
                      [bookPath](const QString &, const QString &path) { *bookPath = path; });
-    EXPECT_EQ(run.ctrl_comboSaveModel->currentIndex(), 6);
+    // EPUB with the chapter files kept, chosen in the window.
+    EXPECT_EQ(run.ctrl_comboSaveModel->currentIndex(), 0);
+    run.ctrl_comboSaveModel->setCurrentIndex(6);
+    EXPECT_EQ(run.ctrl_comboSaveModel->currentText(), QStringLiteral("存为 epub 电子书格式，保留章节文件"));
     EXPECT_TRUE(run.ctrl_btnMulti->isEnabled());
     run.ctrl_btnMulti->click();
     const bool written = QTest::qWaitFor([&] { return !bookPath->isEmpty() && !run.scheduler().passRunning(); }, 60000);
@@ -286,6 +287,27 @@ QMap<int, QString> epubChapters(const QString &path)
     return chapters;
 }
 
+struct CliResult {
+    int code = -1;
+    QString out, err;
+};
+
+CliResult cli(const QString &home, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TESS_CLI), QStringList{QStringLiteral("--home"), home} + args);
+    CliResult r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 // The written book: valid for epubcheck, every chapter with both its pages and without any
 // advert or empty line; `title` is the name of chapter n in it.
 void expectCleanBook(const QString &path, const std::function<QString(int)> &title)
@@ -401,39 +423,29 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     ASSERT_TRUE(applied);
     ASSERT_EQ(window.taskList()->topLevelItemCount(), 2);
     QTreeWidgetItem *second = window.taskList()->topLevelItem(0);
-    EXPECT_NE(main::rowTaskId(second), taskId);
+    const qint64 secondId = main::rowTaskId(second);
+    EXPECT_NE(secondId, taskId);
     EXPECT_EQ(second->text(2), QString::number(kChapters));
     EXPECT_EQ(second->text(3), QStringLiteral("0"));
+
+    // The command line finds the same preset: its task has the rules of the wizard's.
+    const CliResult added = cli(folder.path(), {QStringLiteral("add"), contentsUrl(2), QStringLiteral("--dedupe"),
+                                                QStringLiteral("last"), QStringLiteral("--save-model"), QStringLiteral("6")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const qint64 cliId = added.out.trimmed().toLongLong();
+    auto ruleRows = [](qint64 id) {
+        return getDatabFromSQL(QStringLiteral("SELECT type, model, name, arrt, code, value, regular FROM CaptureSetup "
+                                              "WHERE task_id = ? ORDER BY type"),
+                               {id}, STR_TASK_DB);
+    };
+    EXPECT_EQ(ruleRows(cliId).size(), 5);
+    EXPECT_EQ(ruleRows(cliId), ruleRows(secondId));
+    EXPECT_EQ(rows(QStringLiteral("SELECT chapter FROM CaptureTask WHERE id = ?"), {cliId}), kChapters);
     screenshot(&window, QStringLiteral("main-window.png"));
 
     for (const ScriptedPrompter::Call &call : prompts.calls())
         std::printf("asked: %s\n", call.title.toUtf8().constData());
     EXPECT_EQ(prompts.unanswered(), 0);
-}
-
-} // namespace
-
-namespace {
-
-struct CliResult {
-    int code = -1;
-    QString out, err;
-};
-
-CliResult cli(const QString &home, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TESS_CLI), QStringList{QStringLiteral("--home"), home} + args);
-    CliResult r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
 }
 
 // The same book without a window, in a new program folder: the options are the rules typed in
