@@ -52,10 +52,40 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
     connect(&m_markTimer, &QTimer::timeout, this, [this] { flushMarks(); });
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
+    // The pacer calls from worker threads; the scheduler hears of it on its own thread (and not
+    // at all once it is gone).
+    m_pacer->setOnSlotFree([this] { QMetaObject::invokeMethod(this, [this] { dispatch(); }, Qt::QueuedConnection); });
+    m_pacer->setOnSlowDown([this](const QString &host, int limit) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, host, limit] {
+                if (!m_isClose)
+                    setMessage(QStringLiteral("站点@1%1@1限制了访问频率，已自动减少同时下载的章节数（现为@1%2@1），"
+                                              "网站恢复正常后将逐步增加。")
+                                   .arg(host)
+                                   .arg(limit));
+            },
+            Qt::QueuedConnection);
+    });
+    m_pacer->setOnTooLongWait([this](const QString &host, qint64 seconds) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, host, seconds] {
+                if (!m_isClose)
+                    setMessage(QStringLiteral("站点@1%1@1要求等待@1%2@1秒后再访问，超过了@1%3@1秒的上限，"
+                                              "相关章节本次未能下载，请稍后重试。")
+                                   .arg(host)
+                                   .arg(seconds)
+                                   .arg(INT_RETRY_AFTER_MAX_SECONDS));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CaptureScheduler::~CaptureScheduler()
 {
+    // Workers waiting for a site that pushed back stop waiting at once.
+    signalStop();
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
     flushMarks();
@@ -75,6 +105,12 @@ void CaptureScheduler::setEngine(RunEngine engine)
             return QStringLiteral("%1 %2.txt").arg(index).arg(name);
         };
     m_engine = std::move(engine);
+}
+
+void CaptureScheduler::signalStop()
+{
+    m_stop->store(true);
+    m_pacer->wakeAll();
 }
 
 bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
@@ -312,6 +348,8 @@ void CaptureScheduler::startPass(bool multi, int part)
     ++m_passes;
     m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_pacer->setCeiling(m_thread);
     changed();
     emit passStarted(multi);
     dispatch();
@@ -341,8 +379,14 @@ void CaptureScheduler::dispatch()
         const int free = m_passMulti ? m_thread : 1;
         int started = 0;
         while (m_running < free && !m_items.isEmpty() && m_isGO) {
-            ++m_index;
             const qint64 id = m_items.first();
+            const RunChapter &next = m_rows[rowOf(id)];
+            const bool skip = next.status == 1 && m_part == 0;
+            // A host that pushed back takes fewer workers at once; the next one starts when one
+            // of its slots comes free (a worker ends or waits), not by looking again and again.
+            if (!skip && !m_pacer->tryReserve(pacingHost(next.url)))
+                break;
+            ++m_index;
             if (m_passMulti) {
                 std::optional<qint64> done;
                 {
@@ -354,7 +398,7 @@ void CaptureScheduler::dispatch()
                     reportCaptured(*done, m_rows[rowOf(id)].name);
             }
             m_items.removeFirst();
-            if (m_rows[rowOf(id)].status == 1 && m_part == 0)
+            if (skip)
                 continue;
             startWorker(id);
             ++started;
@@ -387,11 +431,17 @@ public:
         } catch (...) {
             outcome = ChapterCapture(false);
         }
+        if (rules.control)
+            rules.control->finish(); // the host's slot goes to the next worker
+        // A chapter whose wait for its site was cut short by Pause, reset or close did not fail:
+        // it waits in the queue again without being marked as failed.
+        const bool interrupted = !outcome.ok && rules.control && rules.control->interrupted();
         if (!outcome.ok)
-            consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, outcome.error));
+            consoleLine(QStringLiteral("capture of %1 %2: %3")
+                            .arg(url, interrupted ? QStringLiteral("stopped") : QStringLiteral("failed"), outcome.error));
         {
             QMutexLocker locker(&m_results->lock);
-            (outcome.ok ? m_results->captured : m_results->errors).append(chapterId);
+            (outcome.ok ? m_results->captured : interrupted ? m_results->interrupted : m_results->errors).append(chapterId);
             if (outcome.ok && outcome.replaced > 0)
                 m_results->replaced.append({chapterId, outcome.replaced});
         }
@@ -414,7 +464,10 @@ void CaptureScheduler::startWorker(qint64 chapterId)
 {
     const RunChapter &row = m_rows[rowOf(chapterId)];
     ++m_running;
-    m_pool.start(new taskThread(this, chapterId, row.url, m_rules.forChapter(row.filename)));
+    CaptureRuleList rules = m_rules.forChapter(row.filename);
+    // The dispatcher has reserved the host's slot for this worker.
+    rules.control = std::make_shared<FetchControl>(m_pacer, pacingHost(row.url), m_stop, true, m_timings.backoffBase);
+    m_pool.start(new taskThread(this, chapterId, row.url, std::move(rules)));
 }
 
 void CaptureScheduler::onWorkerDone()
@@ -579,10 +632,13 @@ void CaptureScheduler::captureOverAction()
     if (!leftovers.isEmpty() && !m_isClose)
         setProgressValue(QString());
     QList<qint64> failed;
+    QList<qint64> interrupted;
     {
         QMutexLocker locker(&m_results->lock);
         failed.swap(m_results->errors);
+        interrupted.swap(m_results->interrupted);
     }
+    m_items = interrupted + m_items;
     flushMarks();
     reportReplacements();
     writeTask(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
@@ -743,6 +799,7 @@ void CaptureScheduler::autoCaptureAction()
 
 void CaptureScheduler::stop()
 {
+    signalStop();
     m_isGO = false;
     m_isCapture = false;
     m_switchPending = false;
@@ -840,6 +897,7 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
 
 void CaptureScheduler::confirmClose()
 {
+    signalStop();
     m_isClose = true;
     m_isGO = false;
     m_isCapture = false;
@@ -859,6 +917,7 @@ void CaptureScheduler::closeNow() { requestFinish(); }
 void CaptureScheduler::requestFinish()
 {
     if (m_passActive || m_passEnding) {
+        signalStop();
         m_isClose = true;
         m_isGO = false;
         m_isCapture = false;

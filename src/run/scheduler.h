@@ -6,6 +6,7 @@
 
 #include "run/runengine.h"
 #include "storage/taskrecords.h"
+#include "web/pacing.h"
 
 #include <QList>
 #include <QMutex>
@@ -39,6 +40,7 @@ struct RunTimings {
     int smartSwitch = 5000;   // from the switch decision to the single-thread pass
     int manualGrace = 10000;  // a manual window closes without a question until then
     int closeDelay = 500;     // from a confirmed close to the window's end
+    int backoffBase = INT_FETCH_BACKOFF_BASE_MS; // first wait for a site that pushes back
 };
 
 // One chapter row of the run window.
@@ -137,6 +139,8 @@ public:
     int passes() const { return m_passes; }
     bool finishedRun() const { return m_finished; }
     const CaptureRuleList &rules() const { return m_rules; }
+    // How many workers may fetch from each host at once; shrinks while a site pushes back.
+    const HostPacer &pacer() const { return *m_pacer; }
 
     // Controls of the window as the scheduler wants them.
     bool startEnabled() const { return m_startEnabled && !m_see; }
@@ -174,6 +178,7 @@ private:
         QMutex lock;
         QList<qint64> captured;
         QList<qint64> errors;
+        QList<qint64> interrupted; // failed after a stop: queued again, not counted as failures
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
     };
     struct PendingStart {
@@ -211,6 +216,7 @@ private:
     void checkOutputAtOpening();
     void reportReplacements();
     void changed() { emit controlsChanged(); }
+    void signalStop();
 
     RunEngine m_engine;
     RunTimings m_timings;
@@ -279,6 +285,9 @@ private:
     int m_fetchTries = 3;
     bool m_outputMissing = false;
     qint64 m_finishWaitStarted = -1;
+
+    std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
+    StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
 
     QList<qint64> m_pendingMarks;
     QTimer m_markTimer;

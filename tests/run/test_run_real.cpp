@@ -87,8 +87,10 @@ TEST_F(RealRunTest, SmartModeFallsBackToOneAtATimeOnASiteThatRefusesParallelRequ
     server.setFallback([&](const TestRequest &request) {
         TestRoute route;
         route.delayMs = 20;
+        // A plain server error: the answer of a site that limits its visitors politely (429 or
+        // 503) is waited for instead, and the analysis would see nothing to judge.
         if (server.inFlight() > 1) {
-            route.status = 503;
+            route.status = 500;
             return route;
         }
         route.body = chapterPage(request.path);
