@@ -13,17 +13,20 @@ namespace {
 
 std::optional<QDateTime> httpDate(const QByteArray &value)
 {
-    const QString text = QString::fromLatin1(value).simplified();
+    QString text = QString::fromLatin1(value).simplified();
+    // The weekday adds nothing, and a two-digit year would make it disagree with the date.
+    const qsizetype comma = text.indexOf(u',');
+    const bool asctime = comma < 0;
+    text = asctime ? text.section(u' ', 1) : text.mid(comma + 1).trimmed();
     const QLocale c = QLocale::c();
     // The form servers send (IMF-fixdate), then the two obsolete ones HTTP still accepts.
-    static const char *const kForms[] = {"ddd, dd MMM yyyy HH:mm:ss 'GMT'", "dddd, dd-MMM-yy HH:mm:ss 'GMT'",
-                                         "ddd MMM d HH:mm:ss yyyy"};
+    static const char *const kForms[] = {"d MMM yyyy HH:mm:ss 'GMT'", "d-MMM-yy HH:mm:ss 'GMT'", "MMM d HH:mm:ss yyyy"};
     for (const char *form : kForms) {
         QDateTime t = c.toDateTime(text, QString::fromLatin1(form));
         if (!t.isValid())
             continue;
-        if (t.date().year() < 100)
-            t = t.addYears(t.date().year() < 70 ? 2000 : 1900);
+        if (t.date().year() < 1970)
+            t = t.addYears(100); // "yy" reads as 19yy
         t.setTimeZone(QTimeZone::utc());
         return t;
     }
@@ -131,6 +134,13 @@ int HostPacer::busy(const QString &host) const
     const std::lock_guard lock(m_lock);
     const auto it = m_hosts.constFind(host);
     return it == m_hosts.cend() ? 0 : it->busy;
+}
+
+int HostPacer::waiting(const QString &host) const
+{
+    const std::lock_guard lock(m_lock);
+    const auto it = m_hosts.constFind(host);
+    return it == m_hosts.cend() ? 0 : it->waiting;
 }
 
 bool HostPacer::tryReserve(const QString &host)

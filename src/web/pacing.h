@@ -61,6 +61,7 @@ public:
     int ceiling() const;
     int limit(const QString &host) const;
     int busy(const QString &host) const;
+    int waiting(const QString &host) const; // workers in acquire
 
     // For a new worker: takes a slot when the host has one free and no waiting worker comes first.
     bool tryReserve(const QString &host);
