@@ -88,6 +88,9 @@ CaptureScheduler::~CaptureScheduler()
     signalStop();
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
+    m_pacer->setOnSlotFree({});
+    m_pacer->setOnSlowDown({});
+    m_pacer->setOnTooLongWait({});
     flushMarks();
 }
 

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 namespace tess {
 
@@ -231,14 +230,6 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
 namespace {
 bool isPushBack(int status) { return status == 429 || status == 503; }
 
-// Waits `ms` (with the control: without its host slot, ending at once on a stop).
-bool pauseFor(FetchControl *control, int ms)
-{
-    if (control)
-        return control->pause(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return true;
-}
 } // namespace
 
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure,
@@ -264,9 +255,10 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
         bool deterministic = false;
         bool reset = false;
         OptionalResponse res = attempt(address, seconds, error, deterministic, reset);
-        if (res && isPushBack(res->status)) {
-            if (control)
-                control->record(HostAnswer::PushedBack, epoch);
+        // Only a run's fetches wait: elsewhere nothing could cut a wait short, and the caller
+        // gets the answer as it is.
+        if (res && control && isPushBack(res->status)) {
+            control->record(HostAnswer::PushedBack, epoch);
             const std::optional<qint64> asked = retryAfterSeconds(res->headers);
             if (asked && *asked > INT_RETRY_AFTER_MAX_SECONDS) {
                 const QString text = QStringLiteral("HTTP %1 with Retry-After %2 s, more than the %3 s a page is waited for")
@@ -274,8 +266,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                                          .arg(*asked)
                                          .arg(INT_RETRY_AFTER_MAX_SECONDS);
                 consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
-                if (control)
-                    control->noteTooLongWait(*asked);
+                control->noteTooLongWait(*asked);
                 return fail(text);
             }
             if (++waits > INT_PUSHBACK_WAITS_MAX) {
@@ -291,7 +282,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                             .arg(INT_PUSHBACK_WAITS_MAX)
                             .arg(ms)
                             .arg(asked ? QStringLiteral(" as Retry-After asks") : QString()));
-            if (!pauseFor(control, ms))
+            if (!control->pause(ms))
                 return fail(stoppedText);
             continue;
         }
@@ -312,7 +303,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
             break; // the same body again would be refused again
         ++i;
         // A host that drops connections is given a moment before the next attempt.
-        if (reset && i <= attempts && !pauseFor(control, backoffDelayMs(++resets, base)))
+        if (reset && control && i <= attempts && !control->pause(backoffDelayMs(++resets, base)))
             return fail(stoppedText);
     }
     return std::nullopt;

@@ -197,6 +197,12 @@ bool HostPacer::acquire(const QString &host, const StopFlag &stop)
         return false;
     }
     ++now.busy;
+    // The dispatcher held back while this worker waited; tell it of slots left over.
+    const bool more = now.busy < now.limit && now.waiting == 0;
+    std::function<void()> notify = m_onSlotFree;
+    lock.unlock();
+    if (more && notify)
+        notify();
     return true;
 }
 

@@ -453,8 +453,10 @@ TEST_F(Fetch, ARetryAfterAboveTheBoundFailsTheFetchWithAMessage)
     EXPECT_TRUE(failure.error.contains(QStringLiteral("600"))) << failure.error.toStdString();
     EXPECT_TRUE(failure.error.contains(QString::number(INT_RETRY_AFTER_MAX_SECONDS)));
     EXPECT_EQ(told, 600);
-    // Without a run the same holds.
-    EXPECT_FALSE(getHtmlRequests(url, 5, 3, &failure));
+    // Outside a run nothing could cut a wait short: the answer is given as it is.
+    const OptionalResponse plain = getHtmlRequests(url, 5, 3, &failure);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 429);
     EXPECT_EQ(site.arrivals.size(), 2);
 }
 
