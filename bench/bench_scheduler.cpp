@@ -196,6 +196,10 @@ int main(int argc, char **argv)
                     servedAtOnce.load());
     }
 
+    // A stop before the server thread listens would be lost, and the join would wait forever.
+    for (const httplib::Server *s : {&strict, &flaky, &server})
+        while (!s->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     strict.stop();
     strictServing.join();
     flaky.stop();
