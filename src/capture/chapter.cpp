@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 
 namespace tess {
 
@@ -42,6 +43,18 @@ QString addDecimal(const QString &digits, qint64 step)
         carry = sum / 10;
     }
     return out;
+}
+
+// Treating a page (parse, selection, plain text) costs some ten times its size at its peak. The
+// pages that capture workers treat at once share this budget, in units of 512 Ki characters: any
+// number of workers on pages near the cap stays within a few hundred MiB.
+constexpr int kTreatBudgetUnits = 48;
+constexpr qsizetype kTreatUnitChars = qsizetype(512) << 10;
+
+QSemaphore &treatBudget()
+{
+    static QSemaphore budget(kTreatBudgetUnits);
+    return budget;
 }
 
 } // namespace
@@ -147,14 +160,16 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits)
+                             const FetchLimits &limits, const HttpResponse *firstPage)
 {
     ChapterTexts result;
     const QStringList urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
     for (qsizetype k = 0; k < urls.size(); ++k) {
         const QString &pageUrl = urls.at(k);
         FetchFailure failure;
-        const OptionalResponse res = getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure, limits.control);
+        const OptionalResponse res =
+            k == 0 && firstPage ? OptionalResponse(*firstPage)
+                                : getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure, limits.control);
         if (!res) {
             result.urls.append(pageUrl);
             result.failed.append(pageUrl);
@@ -182,18 +197,33 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         result.urls.append(pageUrl);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
-        const HtmlDocumentPtr doc = parseHtml(html);
-        if (doc->refused()) {
+        const TreatedPage treated = treatChapterPage(html, model, name, attribute, value, op, ahead, behind,
+                                                     expression1, expression2, regular);
+        if (treated.refused) {
             result.failed.append(pageUrl);
             result.texts.append(QString());
             result.error = QStringLiteral("%1: %2").arg(pageUrl, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
         }
-        result.texts.append(getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1,
-                                        expression2, regular));
+        result.texts.append(treated.text);
     }
     return result;
+}
+
+TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
+                             const QString &value, int op, int ahead, int behind, const QString &expression1,
+                             const QString &expression2, int regular)
+{
+    const int units = int(qMin<qsizetype>(kTreatBudgetUnits, 1 + html.size() / kTreatUnitChars));
+    treatBudget().acquire(units);
+    const QSemaphoreReleaser release(treatBudget(), units);
+    TreatedPage page;
+    const HtmlDocumentPtr doc = parseHtml(html);
+    page.refused = doc->refused();
+    if (!page.refused)
+        page.text = getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular);
+    return page;
 }
 
 qsizetype characterCount(const QString &text)
@@ -254,6 +284,7 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
     QString reason;
     if (!saveTextFile(QDir(rules.save).filePath(filename), text, rules.code, &reason)) {
         outcome.error = reason;
+        outcome.writeFailed = true;
         return outcome;
     }
     outcome.ok = true;

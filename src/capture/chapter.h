@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "storage/taskrecords.h"
+#include "web/fetch.h"
 #include "web/htmltree.h"
 
 #include <QString>
@@ -46,12 +47,13 @@ struct FetchLimits {
 };
 
 // The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter
-// there; one that cannot be fetched or answers 5xx is a failed page.
+// there; one that cannot be fetched or answers 5xx is a failed page. `firstPage`, when given, is
+// the first page's response already fetched (to detect its encoding), used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1, const FetchLimits &limits = {});
+                             int regular = 1, const FetchLimits &limits = {}, const HttpResponse *firstPage = nullptr);
 
 // The selected nodes without those inside another selected node: each text is taken once.
 QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
@@ -65,6 +67,18 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
                     const QString &value, int op = 0, int ahead = 0, int behind = 0,
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
+
+// A decoded chapter page treated as getPageText does, within the memory budget that all capture
+// workers share (a worker waits while others treat big pages). `refused` when the page holds more
+// than INT_MAX_HTML_ELEMENTS elements; the text is empty then.
+struct TreatedPage {
+    QString text;
+    bool refused = false;
+};
+TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
+                             const QString &value, int op = 0, int ahead = 0, int behind = 0,
+                             const QString &expression1 = QString(), const QString &expression2 = QString(),
+                             int regular = 1);
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);
@@ -82,6 +96,7 @@ struct ChapterCapture {
     QString error;              // why not, for the console and the progress line
     bool deterministic = false; // a retry would fail the same way
     int replaced = 0;           // characters the encoding could not hold, written as near forms
+    bool writeFailed = false;   // the text was there but its file could not be written (error says why)
 };
 
 // Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with

@@ -1,6 +1,7 @@
 #include "capture/contentspage.h"
 
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 namespace tess {
 
@@ -21,6 +22,9 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
     page.fetched = true;
     page.code = isAutoCode(code) ? getSiteCode(res) : code;
     const QString html = getHtmlContent(*res, 1, page.code);
+    page.refused = countStartTags(html.toUtf8()) > INT_MAX_HTML_ELEMENTS;
+    if (page.refused)
+        return page;
     page.chapters = getChapterHyperlinks(html, url, rule.model, rule.name, rule.attribute, rule.value, rule.regular);
     page.book = getBookName(html, rule.bookTag, rule.bookAttr, rule.bookValue);
     return page;

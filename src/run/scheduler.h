@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,7 +122,7 @@ public:
     // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
     bool outputMissing() const { return m_outputMissing; }
     // Completion marks not yet in task.db (its lock was held by another connection).
-    int pendingMarks() const { return int(m_pendingMarks.size()); }
+    int pendingMarks() const;
     int autoTry() const { return m_autoTry; }
     void setAutoTry(int autoTry) { m_autoTry = autoTry; }
     int tryTimc() const { return m_tryTimc; }
@@ -180,6 +181,8 @@ private:
         QList<qint64> errors;
         QList<qint64> interrupted; // failed after a stop: queued again, not counted as failures
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+        QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
+        QList<qint64> hopeless;              // failed in a way a retry repeats (a page over a cap)
     };
     struct PendingStart {
         bool multi = true;
@@ -212,9 +215,12 @@ private:
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
     bool flushMarks();
+    // A write to task.db, kept in order with the marks and retried until it lands.
+    void keepWrite(const QString &sql, const QVariantList &values);
     bool outputInPlace() const;
     void checkOutputAtOpening();
     void reportReplacements();
+    void reportWriteErrors();
     void changed() { emit controlsChanged(); }
     void signalStop();
 
@@ -284,12 +290,25 @@ private:
     int m_fetchTimeout = 15;
     int m_fetchTries = 3;
     bool m_outputMissing = false;
+    QString m_openingNote;
+    // Chapters whose failure a retry would repeat: automatic retries pass them over, a start of
+    // the user's own tries them again.
+    QSet<qint64> m_hopeless;
+    bool m_autoStarting = false;
+    bool m_passAuto = false;
+    qint64 m_lastWriteFailure = -1;
     qint64 m_finishWaitStarted = -1;
 
     std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
     StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
 
     QList<qint64> m_pendingMarks;
+    struct PendingWrite {
+        QString sql;
+        QVariantList values;
+        int marks = 0; // completion marks it carries
+    };
+    QList<PendingWrite> m_pendingWrites;
     QTimer m_markTimer;
     QThreadPool m_pool;
 };

@@ -2,11 +2,13 @@
 // a set of chapter files.
 
 #include "app/cli/cli.h"
+#include "app/cli/options.h"
 #include "capture/chapter.h"
 #include "capture/contents.h"
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -17,61 +19,6 @@
 namespace tess::cli {
 
 namespace {
-
-// Reads a whole-number option; false (with a usage message written) when it is not one.
-bool intOption(const QCommandLineParser &p, const QString &name, int low, int high, int fallback, int *value)
-{
-    if (!p.isSet(name)) {
-        *value = fallback;
-        return true;
-    }
-    bool ok = false;
-    const int v = p.value(name).trimmed().toInt(&ok);
-    if (!ok || v < low || v > high) {
-        usageError(QStringLiteral("--%1 needs a whole number from %2 to %3").arg(name).arg(low).arg(high));
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-// Parses the arguments; returns -1 to go on, otherwise the exit code (help shown or bad usage).
-int parse(QCommandLineParser &p, const QStringList &arguments, int minPositional, int maxPositional)
-{
-    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("显示本帮助"));
-    p.addOption(help);
-    if (!p.parse(arguments))
-        return usageError(p.errorText());
-    if (p.isSet(help)) {
-        // The parser names the executable; the reader needs the subcommand too.
-        QString text = p.helpText();
-        const qsizetype end = text.indexOf(QLatin1String(" ["));
-        if (text.startsWith(QLatin1String("Usage: ")) && end > 0)
-            text.replace(0, end, QStringLiteral("用法: tessarine-cli ") + arguments.value(0));
-        out(text);
-        return Ok;
-    }
-    const qsizetype n = p.positionalArguments().size();
-    if (n < minPositional || (maxPositional >= 0 && n > maxPositional))
-        return usageError(
-            QStringLiteral("wrong number of arguments; see '%1 --help'").arg(arguments.value(0)));
-    return -1;
-}
-
-// The page encoding and the selection rule, shared by the contents and the chapter command.
-QList<QCommandLineOption> selectionOptions(const QString &valueHelp)
-{
-    return {
-        {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
-         QStringLiteral("auto")},
-        {QStringLiteral("model"), QStringLiteral("选择模式 0-5"), QStringLiteral("N")},
-        {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
-        {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
-        {QStringLiteral("value"), valueHelp, QStringLiteral("V")},
-    };
-}
 
 int runToc(const QStringList &arguments)
 {
@@ -110,6 +57,8 @@ int runToc(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(QStringLiteral("%1：%2").arg(STR_HTML_TOO_MANY_ELEMENTS, url));
     const ChapterHyperlinks &chapters = page.chapters;
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
@@ -171,14 +120,18 @@ int runChapter(const QStringList &arguments)
 
     const QString url = p.positionalArguments().first();
     QString code = p.value(QStringLiteral("code"));
-    if (isAutoCode(code))
-        code = detectPageCode(url).value_or(SRE_CONVER_CODE); // as the wizard does: one fetch to detect
+    // Detecting the encoding fetches the first page; that response is the chapter's first page too.
+    OptionalResponse first;
+    if (isAutoCode(code)) {
+        first = getHtmlRequests(url);
+        code = first && first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
+    }
     const int paged = pages >= 2 ? pages : 0;
     const ChapterTexts texts = getChapterTexts(
         url, code, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
         p.value(QStringLiteral("value")), paged, pageModel, pages, p.value(QStringLiteral("page-part")), trim,
         ahead, behind, p.value(QStringLiteral("ad1")), p.value(QStringLiteral("ad2")),
-        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1);
+        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1, FetchLimits{}, first ? &*first : nullptr);
     for (const QString &failed : texts.failed)
         err(QStringLiteral("无法打开页面：%1\n").arg(failed));
     if (!isCapturedText(texts))
