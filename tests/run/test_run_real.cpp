@@ -220,6 +220,39 @@ TEST_F(RealRunTest, PauseDuringABackOffWaitEndsItAtOnceAndQueuesTheChapterAgain)
     EXPECT_EQ(storedComplete(task.id), QList<int>(3, 0));
 }
 
+TEST_F(RealRunTest, ResetAndCloseDuringABackOffWaitEndItAtOnce)
+{
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route{429, QByteArray()};
+        route.addHeader("Retry-After", "100");
+        if (request.path != "/c1.html")
+            route = TestRoute{200, chapterPage(request.path)};
+        return route;
+    });
+    const QString host = pacingHost(server.url());
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        server.resetCounters();
+        const StoredTask task = storeTask(2, save, server.url(QString()).chopped(1));
+        auto s = open(task, StartManual, 2);
+        QSignalSpy resetDone(s.get(), &CaptureScheduler::resetDone);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->multithreadingStart();
+        // One worker waits for c1 while the other captures c2.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return server.requestCount(QStringLiteral("/c1.html")) == 1 && s->pacer().busy(host) == 0; }, 10000));
+        if (reset) {
+            s->recaptureBook(false);
+            ASSERT_TRUE(resetDone.wait(5000));
+            EXPECT_EQ(s->queue(), task.chapters);
+        } else {
+            s->confirmClose();
+            ASSERT_TRUE(done.wait(5000));
+        }
+        EXPECT_EQ(server.requestCount(QStringLiteral("/c1.html")), 1);
+    }
+}
+
 TEST_F(RealRunTest, ASiteAskingForTooLongAWaitFailsItsChaptersWithAMessage)
 {
     server.setFallback([&](const TestRequest &request) {
