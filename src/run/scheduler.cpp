@@ -18,12 +18,24 @@ namespace tess {
 
 namespace {
 const QString kTitleMulti = QStringLiteral("【多线程下载中】");
+// The progress line tells of a slow-down once, and the next chapter's line replaces it; the
+// title keeps saying it.
+const QString kTitleMultiSlowed = QStringLiteral("【多线程下载中，已为网站自动减速】");
 const QString kTitleSingle = QStringLiteral("【单线程下载中】");
 
 void consoleLine(const QString &text)
 {
     const QByteArray bytes = (text + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// A host as the user knows it: without the port its scheme implies.
+QString shownHost(const QString &pacingKey)
+{
+    for (const QLatin1String port : {QLatin1String(":80"), QLatin1String(":443")})
+        if (pacingKey.endsWith(port))
+            return pacingKey.chopped(port.size());
+    return pacingKey;
 }
 
 // The window thread waits this long at most for a lock on task.db, then retries later: a
@@ -59,10 +71,14 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
         QMetaObject::invokeMethod(
             this,
             [this, host, limit] {
+                m_slowedDown = true;
+                if (m_passActive && m_passMulti) {
+                    m_titleSuffix = kTitleMultiSlowed;
+                    changed();
+                }
                 if (!m_isClose)
-                    setMessage(QStringLiteral("站点@1%1@1限制了访问频率，已自动减少同时下载的章节数（现为@1%2@1），"
-                                              "网站恢复正常后将逐步增加。")
-                                   .arg(host)
+                    setMessage(QStringLiteral("站点@1%1@1限制了访问频率，已自动减为同时下载@1%2@1章，之后逐步恢复。")
+                                   .arg(shownHost(host))
                                    .arg(limit));
             },
             Qt::QueuedConnection);
@@ -72,9 +88,8 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
             this,
             [this, host, seconds] {
                 if (!m_isClose)
-                    setMessage(QStringLiteral("站点@1%1@1要求等待@1%2@1秒后再访问，超过了@1%3@1秒的上限，"
-                                              "相关章节本次未能下载，请稍后重试。")
-                                   .arg(host)
+                    setMessage(QStringLiteral("站点@1%1@1要求等待@1%2@1秒，超过上限@1%3@1秒，有章节本次未能下载，请稍后重试。")
+                                   .arg(shownHost(host))
                                    .arg(seconds)
                                    .arg(INT_RETRY_AFTER_MAX_SECONDS));
             },
@@ -359,7 +374,7 @@ void CaptureScheduler::startPass(bool multi, int part)
     m_passActive = true;
     m_passAttempts = 0;
     ++m_passes;
-    m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
+    m_titleSuffix = multi ? (m_slowedDown ? kTitleMultiSlowed : kTitleMulti) : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_pacer->setCeiling(m_thread);

@@ -301,6 +301,7 @@ private:
 
     std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
     StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
+    bool m_slowedDown = false; // a site of this run was slowed down
 
     QList<qint64> m_pendingMarks;
     struct PendingWrite {

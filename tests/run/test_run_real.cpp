@@ -172,6 +172,9 @@ TEST_F(RealRunTest, AHostThatRefusesParallelRequestsIsCapturedToTheEndWithManyWo
         QSignalSpy lines(s.get(), &CaptureScheduler::message);
         QSignalSpy ended(s.get(), &CaptureScheduler::passEnded);
         QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        QStringList titles;
+        QObject::connect(s.get(), &CaptureScheduler::controlsChanged, s.get(),
+                         [&titles, &s] { titles.append(s->titleSuffix()); });
         s->begin();
         ASSERT_TRUE(done.wait(60000));
         EXPECT_TRUE(done.at(0).value(0).toBool());
@@ -185,6 +188,8 @@ TEST_F(RealRunTest, AHostThatRefusesParallelRequestsIsCapturedToTheEndWithManyWo
         // The user hears of the slow-down once.
         EXPECT_EQ(messagesWith(lines, QStringLiteral("限制了访问频率")).size(), 1);
         EXPECT_EQ(messagesWith(lines, host).size(), 1);
+        // The title keeps saying it after the next chapter's line has replaced the message.
+        EXPECT_TRUE(titles.contains(QStringLiteral("【多线程下载中，已为网站自动减速】"))) << titles.join(u' ').toStdString();
     }
 }
 
