@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -526,6 +529,81 @@ TEST_F(Fetch, AStopEndsABackOffWaitAtOnce)
     EXPECT_TRUE(control->interrupted());
     EXPECT_FALSE(control->holding());
     EXPECT_EQ(site.arrivals.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A server on a raw socket that resets its first `resets` connections (RST, no answer) and then
+// answers a small page.
+class ResettingServer {
+public:
+    explicit ResettingServer(int resets) : m_resets(resets)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listen, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ResettingServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/page").arg(m_port); }
+    int connections() const { return m_connections.load(); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const int n = ++m_connections;
+            char buffer[4096];
+            (void)::recv(c, buffer, sizeof buffer, 0); // the request
+            if (n <= m_resets) {
+                const linger reset{1, 0}; // close with RST
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            } else {
+                const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                (void)::send(c, answer, sizeof answer - 1, 0);
+            }
+            ::close(c);
+        }
+    }
+    int m_resets;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+TEST_F(Fetch, AHostThatResetsConnectionsIsSlowedDownAndGivenAMomentBeforeTheNextAttempt)
+{
+    ResettingServer server(2);
+    Pacing pacing;
+    const QString host = pacingHost(server.url());
+    ASSERT_TRUE(pacing.pacer->tryReserve(host));
+    FetchControl control(pacing.pacer, host, pacing.stop, true, 5);
+    ConsoleCapture console;
+    const OptionalResponse res = getHtmlRequests(server.url(), 5, 2, nullptr, &control);
+    const QStringList lines = console.lines();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, QByteArray("ok"));
+    EXPECT_EQ(server.connections(), 3);
+    EXPECT_EQ(lines.size(), 2); // one per failed attempt
+    EXPECT_EQ(pacing.pacer->limit(host), 1); // 4 -> 2 -> 1: each reset came after the last slow-down
+    EXPECT_TRUE(control.holding());
 }
 
 } // namespace
