@@ -249,6 +249,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
     const QString stoppedText = QStringLiteral("stopped while waiting");
     int waits = 0;  // for a host that pushed back; they are not attempts of their own
     int resets = 0;
+    qint64 waitedMs = 0;
     for (qint64 i = 1; i <= attempts;) {
         const quint64 epoch = control ? control->epoch() : 0;
         QString error;
@@ -275,6 +276,17 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                 return fail(text);
             }
             const int ms = asked ? int(*asked * 1000) : backoffDelayMs(waits, base);
+            // However the waits add up, a page is not waited for longer than one long wait.
+            if (waitedMs + ms > control->waitBudgetMs()) {
+                const QString text = QStringLiteral("HTTP %1 after waiting %2 ms, and the next wait of %3 ms would pass %4 ms in all")
+                                         .arg(res->status)
+                                         .arg(waitedMs)
+                                         .arg(ms)
+                                         .arg(control->waitBudgetMs());
+                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                return fail(text);
+            }
+            waitedMs += ms;
             consoleLine(QStringLiteral("fetch %1 answered HTTP %2 (wait %3 of %4): retrying in %5 ms%6")
                             .arg(url)
                             .arg(res->status)

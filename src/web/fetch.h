@@ -54,7 +54,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
 // As above, and with `control` (a capture run's worker) politely: a 429 or 503 answer is retried
 // after its Retry-After (seconds or an HTTP date; above INT_RETRY_AFTER_MAX_SECONDS the fetch
 // fails at once) or else after an exponential back-off with jitter, up to INT_PUSHBACK_WAITS_MAX
-// times, without counting as an attempt; a dropped connection is an attempt followed by a
+// times and INT_RETRY_AFTER_MAX_SECONDS in all, without counting as an attempt; a dropped connection is an attempt followed by a
 // back-off. The waits give up the worker's host slot and end at once on the pass's stop (the
 // fetch then fails and control->interrupted() is true), and the host's pacing learns of every
 // answer. Without `control` a 429 or 503 is a response like any other.

@@ -22,7 +22,8 @@ namespace tess {
 inline constexpr int INT_FETCH_BACKOFF_BASE_MS = 1000;
 // No single back-off wait is longer than this.
 inline constexpr int INT_FETCH_BACKOFF_MAX_MS = 30000;
-// The longest Retry-After a fetch waits for; a site asking for more fails the attempt.
+// The longest Retry-After a fetch waits for (a site asking for more fails the attempt), and the
+// longest all waits of one fetch may add up to.
 inline constexpr int INT_RETRY_AFTER_MAX_SECONDS = 120;
 // Waits one fetch makes for a host that pushes back before it gives up on the page.
 inline constexpr int INT_PUSHBACK_WAITS_MAX = 6;
@@ -121,6 +122,9 @@ public:
 
     bool stopped() const { return m_stop && m_stop->load(); }
     int backoffBaseMs() const { return m_backoffBaseMs; }
+    // How long all waits of one fetch may add up to (INT_RETRY_AFTER_MAX_SECONDS; tests shorten it).
+    qint64 waitBudgetMs() const { return m_waitBudgetMs; }
+    void setWaitBudgetMs(qint64 ms) { m_waitBudgetMs = qMax<qint64>(0, ms); }
     const QString &host() const { return m_host; }
     bool holding() const { return m_holding; }
     quint64 epoch() const;
@@ -141,6 +145,7 @@ private:
     bool m_holding = false;
     bool m_interrupted = false;
     int m_backoffBaseMs = INT_FETCH_BACKOFF_BASE_MS;
+    qint64 m_waitBudgetMs = qint64(INT_RETRY_AFTER_MAX_SECONDS) * 1000;
 };
 
 } // namespace tess

@@ -502,6 +502,22 @@ TEST_F(Fetch, ASiteThatKeepsPushingBackFailsTheFetchAfterItsWaits)
     EXPECT_FALSE(failure.deterministic);
 }
 
+TEST_F(Fetch, WaitsOfOneFetchAddUpToOneLongWaitAtMost)
+{
+    PushingBackSite site;
+    site.refusals = 1000;
+    site.retryAfter = [] { return QByteArrayLiteral("1"); };
+    site.serve(server, QStringLiteral("/slow"));
+    const QString url = server.url(QStringLiteral("/slow"));
+    Pacing pacing;
+    const auto control = pacing.control(url);
+    control->setWaitBudgetMs(1500); // stands for the 120 s
+    FetchFailure failure;
+    EXPECT_FALSE(getHtmlRequests(url, 5, 3, &failure, control.get()));
+    EXPECT_EQ(site.arrivals.size(), 2); // one wait of 1 s fits, a second one would not
+    EXPECT_TRUE(failure.error.contains(QStringLiteral("1500"))) << failure.error.toStdString();
+}
+
 TEST_F(Fetch, AStopEndsABackOffWaitAtOnce)
 {
     PushingBackSite site;
