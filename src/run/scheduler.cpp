@@ -410,9 +410,11 @@ void CaptureScheduler::dispatch()
             const qint64 id = m_items.first();
             const RunChapter &next = m_rows[rowOf(id)];
             const bool skip = next.status == 1 && m_part == 0;
+            // Its page was refused for what it is (over a cap): fetching it again cannot help.
+            const bool hopeless = !skip && m_passAuto && m_hopeless.contains(id);
             // A host that pushed back takes fewer workers at once; the next one starts when one
             // of its slots comes free (a worker ends or waits), not by looking again and again.
-            if (!skip && !m_pacer->tryReserve(pacingHost(next.url)))
+            if (!skip && !hopeless && !m_pacer->tryReserve(pacingHost(next.url)))
                 break;
             ++m_index;
             if (m_passMulti) {
@@ -428,8 +430,7 @@ void CaptureScheduler::dispatch()
             m_items.removeFirst();
             if (skip)
                 continue;
-            if (m_passAuto && m_hopeless.contains(id)) {
-                // Its page was refused for what it is (over a cap): fetching it again cannot help.
+            if (hopeless) {
                 QMutexLocker locker(&m_results->lock);
                 m_results->errors.append(id);
                 continue;

@@ -649,6 +649,7 @@ TEST_F(RealRunTest, APageRefusedForItsSizeIsNotFetchedAgainByTheAutomaticRetries
     EXPECT_EQ(s->passes(), 3);
     EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
     EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+    EXPECT_EQ(s->pacer().busy(pacingHost(server.url())), 0); // a chapter passed over holds no slot
 }
 
 TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)
