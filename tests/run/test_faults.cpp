@@ -9,6 +9,7 @@
 #include "support/testserver.h"
 #include "web/fetch.h"
 
+#include <QDirIterator>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -177,7 +178,29 @@ bool mountFull(const QString &save)
 }
 #endif
 
+// A chapter page whose content holds `inside` around the chapter's own text.
+TestRoute hostile(const QByteArray &inside)
+{
+    const QByteArray text = QStringLiteral("第%1章的正文，完整无缺。").arg(kFaulty).toUtf8();
+    return plain(200, "<html><head><meta charset=\"utf-8\"></head><body><div id=\"content\">" + text + inside +
+                          "</div></body></html>");
+}
+
 const Fault kFaults[] = {
+    // Hostile pages: taken within their bounds, or refused with a message, never a crash.
+    {"hostile_100000_nested_spans", [](const TestRequest &) { return hostile(QByteArray("<span>").repeated(100000) + "深"); },
+     kChapters},
+    {"hostile_100000_unclosed_tags", [](const TestRequest &) { return hostile(QByteArray("<b><i><font>").repeated(33000)); },
+     kChapters},
+    {"hostile_huge_numeric_references",
+     [](const TestRequest &) { return hostile("&#3000000000;&#x110000;&#0;&#99999999999999999999999999999999999999;"); },
+     kChapters},
+    {"hostile_nul_bytes", [](const TestRequest &) { return hostile(QByteArray("a\0b\0\0c", 6) + QByteArray(1000, '\0')); },
+     kChapters},
+    {"hostile_50_mb_page", [](const TestRequest &) { return hostile(QByteArray(50 << 20, 'x')); }, kChapters - 1},
+    {"hostile_200000_elements", [](const TestRequest &) { return hostile(QByteArray("<br>").repeated(200000)); },
+     kChapters - 1},
+
     {"reset_mid_body",
      [](const TestRequest &) {
          TestRoute r = plain(200, page(kFaulty) + QByteArray(4000, ' '));
@@ -238,5 +261,57 @@ const Fault kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, ::testing::ValuesIn(kFaults),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Book and chapter names come from web pages: whatever they hold, every file lands inside the save
+// folder.
+TEST(HostileNames, EveryWrittenPathStaysInsideTheSaveFolder)
+{
+    TestProgramFolder folder;
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback([](const TestRequest &request) { return plain(200, page(chapterOf(request.path))); });
+    const QString save = folder.file(QStringLiteral("books/书"));
+    QDir().mkpath(save);
+    const QStringList names = {QStringLiteral("../../逃出"), QStringLiteral("a/b\\\\c"), QStringLiteral("c:d*e?"),
+                               QStringLiteral("行\n\t\x01尾"), QStringLiteral(".."), QStringLiteral("/")};
+    for (const int model : {2, 3, 6}) {
+        SCOPED_TRACE(model);
+        const StoredTask task = storeTask(int(names.size()), save, server.url(QString()).chopped(1), {}, model,
+                                          QStringLiteral("UTF-8"), QStringLiteral("../../书:名\x02"));
+        for (int i = 0; i < names.size(); ++i)
+            ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE ChaptersList SET name = ?, filename = '' WHERE id = ?"),
+                                        {names[i], task.chapters[i]}, STR_TASK_DB));
+        initHttpClient();
+        CaptureScheduler s;
+        s.setEngine(defaultRunEngine());
+        RunTimings t;
+        t.autoStart = 1;
+        s.setTimings(t);
+        ASSERT_TRUE(s.load(task.id, false, StartMulti));
+        QSignalSpy done(&s, &CaptureScheduler::finished);
+        QStringList lines;
+        QObject::connect(&s, &CaptureScheduler::message, [&](const QString &line) { lines.append(line); });
+        QObject::connect(&s, &CaptureScheduler::outputWritten,
+                         [&](const QString &line, const QString &) { lines.append(line); });
+        s.begin();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 30000));
+        EXPECT_TRUE(done.at(0).value(0).toBool()) << lines.join(u'\n').toStdString();
+    }
+    const QString inside = QDir(save).canonicalPath() + u'/';
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    int written = 0;
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        if (file.absoluteDir() == QDir(folder.path()))
+            continue; // the databases of the program folder
+        EXPECT_TRUE(file.canonicalFilePath().startsWith(inside)) << file.filePath().toStdString();
+        ++written;
+    }
+    EXPECT_GE(written, int(names.size()) + 3); // the chapter files and the three outputs
+}
 
 } // namespace
