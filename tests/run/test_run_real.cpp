@@ -341,6 +341,7 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     EXPECT_EQ(code, 1) << text.toStdString();
     EXPECT_EQ(server.totalRequests(), 6);
     EXPECT_TRUE(text.contains(QStringLiteral("共尝试下载3个章节，其中有3章节未下载成功")));
+    EXPECT_TRUE(text.contains(QStringLiteral("《测试书》仍有 3 个章节未下载成功"))) << text.toStdString();
 }
 
 } // namespace

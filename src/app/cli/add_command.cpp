@@ -9,6 +9,7 @@
 #include "storage/taskrecords.h"
 #include "tasks/chapterlist.h"
 #include "tasks/taskstore.h"
+#include "web/htmltree.h"
 #include "web/fetch.h"
 #include "web/url.h"
 
@@ -177,6 +178,8 @@ int runAdd(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(withoutMarkers(STR_HTML_TOO_MANY_ELEMENTS));
     if (page.chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".
