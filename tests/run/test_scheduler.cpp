@@ -684,7 +684,7 @@ TEST_F(SchedulerTest, AHostThatPushedBackGetsOneWorkerAndASlotGivenUpForAWaitIsU
     std::atomic<int> active{0};
     std::atomic<bool> slowed{false}, paused{false};
     std::atomic<int> mostAtOnceAfter{0}, startedDuringWait{0};
-    QSemaphore firstRoundEnded;
+    QSemaphore firstRoundStarted, firstRoundEnded;
     const auto note = [&](int now) {
         int seen = mostAtOnceAfter.load();
         while (now > seen && !mostAtOnceAfter.compare_exchange_weak(seen, now)) {
@@ -697,6 +697,8 @@ TEST_F(SchedulerTest, AHostThatPushedBackGetsOneWorkerAndASlotGivenUpForAWaitIsU
             return ChapterCapture(false);
         if (url.endsWith(QStringLiteral("/c1.html"))) {
             ++active;
+            // The host pushes back once the whole first round has been dispatched.
+            EXPECT_TRUE(firstRoundStarted.tryAcquire(7, 10000));
             for (int i = 0; i < 3; ++i) // 8 -> 4 -> 2 -> 1
                 rules.control->record(HostAnswer::PushedBack, rules.control->epoch());
             // The seven others started with it end meanwhile; none may start in their place.
@@ -712,6 +714,8 @@ TEST_F(SchedulerTest, AHostThatPushedBackGetsOneWorkerAndASlotGivenUpForAWaitIsU
             return ChapterCapture(back && writeFile(QDir(rules.save).filePath(rules.filename), "正文"));
         }
         const bool after = slowed.load();
+        if (!after)
+            firstRoundStarted.release();
         const int now = ++active;
         if (after)
             note(now);
