@@ -167,8 +167,9 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
     for (qsizetype k = 0; k < urls.size(); ++k) {
         const QString &pageUrl = urls.at(k);
         FetchFailure failure;
-        const OptionalResponse res = k == 0 && firstPage ? OptionalResponse(*firstPage)
-                                                         : getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure);
+        const OptionalResponse res =
+            k == 0 && firstPage ? OptionalResponse(*firstPage)
+                                : getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure, limits.control);
         if (!res) {
             result.urls.append(pageUrl);
             result.failed.append(pageUrl);
@@ -267,7 +268,7 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
-        FetchLimits{rules.timeout, rules.tries});
+        FetchLimits{rules.timeout, rules.tries, rules.control.get()});
     if (!texts.failed.isEmpty()) {
         outcome.error = texts.error;
         outcome.deterministic = texts.deterministic;

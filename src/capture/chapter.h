@@ -11,6 +11,8 @@
 
 namespace tess {
 
+class FetchControl;
+
 // Display labels of the two PageModels.
 extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
 
@@ -41,6 +43,7 @@ struct ChapterTexts {
 struct FetchLimits {
     int timeout = 15;
     int tries = 3;
+    FetchControl *control = nullptr; // pacing and stop of a run (see getHtmlRequests)
 };
 
 // The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter

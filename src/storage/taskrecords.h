@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 
 namespace tess {
+
+class FetchControl;
 
 // A whole number stays; a text holding a whole number (optional sign, blanks around) gives it;
 // anything else gives 0.
@@ -34,6 +37,8 @@ struct CaptureRuleList {
     // Not one of the 17 values: how page fetches of a run wait and retry (settings Timeout, TryTime).
     int timeout = 15;
     int tries = 3;
+    // The worker's pacing of its host and the pass's stop flag; none outside a run.
+    std::shared_ptr<FetchControl> control;
 
     // The values in their order (17 of them).
     QVariantList toList() const;
