@@ -363,6 +363,8 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     EXPECT_EQ(row->text(1), QStringLiteral("青云山异闻录"));
     EXPECT_EQ(row->text(2), QString::number(kChapters));
     EXPECT_EQ(row->text(3), QString::number(kChapters));
+    window.taskList()->clearSelection();
+    screenshot(&window, QStringLiteral("main-window.png"));
 
     // task.db and the history row agree.
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ?"), {taskId}), kChapters);
@@ -441,7 +443,6 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     EXPECT_EQ(ruleRows(cliId).size(), 5);
     EXPECT_EQ(ruleRows(cliId), ruleRows(secondId));
     EXPECT_EQ(rows(QStringLiteral("SELECT chapter FROM CaptureTask WHERE id = ?"), {cliId}), kChapters);
-    screenshot(&window, QStringLiteral("main-window.png"));
 
     for (const ScriptedPrompter::Call &call : prompts.calls())
         std::printf("asked: %s\n", call.title.toUtf8().constData());

@@ -10,7 +10,7 @@
 namespace tess::demo {
 
 struct DemoBook {
-    int chapters = 48;
+    int chapters = 60;
     int latest = 9; // links repeated in the latest-chapters block
     QString name = QStringLiteral("青云山异闻录");
     QString author = QStringLiteral("松间客");

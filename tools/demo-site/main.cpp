@@ -35,8 +35,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("端口（默认 8088；0 表示任选一个空闲端口）"),
                                         QStringLiteral("PORT"), QStringLiteral("8088"));
-    const QCommandLineOption chaptersOption(QStringLiteral("chapters"), QStringLiteral("章节数（1 到 2000，默认 48）"),
-                                            QStringLiteral("N"), QStringLiteral("48"));
+    const QCommandLineOption chaptersOption(QStringLiteral("chapters"), QStringLiteral("章节数（1 到 2000，默认 60）"),
+                                            QStringLiteral("N"), QStringLiteral("60"));
     parser.addOption(portOption);
     parser.addOption(chaptersOption);
     parser.process(app);
