@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,7 +86,14 @@ void whenOpens(const char *what, std::function<void(W &)> step)
         if (auto *window = qobject_cast<W *>(modal); window && window->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            QPointer<W> open(window);
             step(*window);
+            // Every step ends by closing its window; one left open (a failed step) would keep
+            // the test waiting for ever.
+            if (open && open->isVisible()) {
+                ADD_FAILURE() << what << " is still open after its step";
+                open->done(QDialog::Rejected);
+            }
         } else if (clock->elapsed() > 30000) {
             timer->stop();
             timer->deleteLater();
