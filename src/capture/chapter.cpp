@@ -2,6 +2,7 @@
 
 #include "capture/texttools.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 #include "web/tags.h"
 
 #include <QDir>
@@ -44,6 +45,30 @@ QString addDecimal(const QString &digits, qint64 step)
 }
 
 } // namespace
+
+QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes)
+{
+    // In document order a node inside an earlier kept node is inside the last kept one: a kept
+    // node's subtree is one unbroken run, and anything kept within that run would itself lie inside.
+    QList<const HtmlNode *> kept;
+    const HtmlNode *last = nullptr;
+    for (const HtmlNode *node : nodes) {
+        bool inside = false;
+        if (last) {
+            for (const HtmlNode *up = node->parent; up; up = up->parent) {
+                if (up == last) {
+                    inside = true;
+                    break;
+                }
+            }
+        }
+        if (!inside) {
+            kept.append(node);
+            last = node;
+        }
+    }
+    return kept;
+}
 
 QString increaseLastNumber(const QString &text, qint64 step, bool *found)
 {
@@ -100,10 +125,18 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
                     const QString &value, int op, int ahead, int behind, const QString &expression1,
                     const QString &expression2, int regular)
 {
+    return getPageText(*parseHtml(html), model, name, attribute, value, op, ahead, behind, expression1, expression2,
+                       regular);
+}
+
+QString getPageText(const HtmlDocument &doc, int model, const QString &name, const QString &attribute,
+                    const QString &value, int op, int ahead, int behind, const QString &expression1,
+                    const QString &expression2, int regular)
+{
     // Chapter text values are always plain text, never expressions.
-    const TagSelection selection = getTagsFromHTML(html, model, name, attribute, value, 0);
+    const QList<const HtmlNode *> nodes = selectTags(doc, model, name, attribute, value, 0);
     QString raw;
-    for (const HtmlNode *node : selection.nodes) {
+    for (const HtmlNode *node : outermostNodes(nodes)) {
         raw += u'\n';
         raw += deleteHtmlTag(node->html());
     }
@@ -113,20 +146,51 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
-                             const QString &expression1, const QString &expression2, int regular)
+                             const QString &expression1, const QString &expression2, int regular,
+                             const FetchLimits &limits)
 {
     ChapterTexts result;
-    result.urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
-    for (const QString &pageUrl : std::as_const(result.urls)) {
-        const OptionalResponse res = getHtmlRequests(pageUrl);
+    const QStringList urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
+    for (qsizetype k = 0; k < urls.size(); ++k) {
+        const QString &pageUrl = urls.at(k);
+        FetchFailure failure;
+        const OptionalResponse res = getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure);
         if (!res) {
+            result.urls.append(pageUrl);
             result.failed.append(pageUrl);
             result.texts.append(QString());
+            result.error = QStringLiteral("%1: %2").arg(pageUrl, failure.error);
+            result.deterministic = failure.deterministic;
             continue;
         }
+        if (k > 0) {
+            // A further page that is not there ends the chapter; one the server failed to make
+            // would leave the chapter half, so it fails the chapter like a page never fetched.
+            if (res->status == 404 || res->status == 410) {
+                result.urls.append(pageUrl);
+                result.texts.append(QString());
+                break;
+            }
+            if (res->status >= 500) {
+                result.urls.append(pageUrl);
+                result.failed.append(pageUrl);
+                result.texts.append(QString());
+                result.error = QStringLiteral("%1: HTTP %2").arg(pageUrl).arg(res->status);
+                continue;
+            }
+        }
+        result.urls.append(pageUrl);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
-        result.texts.append(getPageText(html, model, name, attribute, value, op, ahead, behind, expression1,
+        const HtmlDocumentPtr doc = parseHtml(html);
+        if (doc->refused()) {
+            result.failed.append(pageUrl);
+            result.texts.append(QString());
+            result.error = QStringLiteral("%1: %2").arg(pageUrl, STR_HTML_TOO_MANY_ELEMENTS);
+            result.deterministic = true;
+            continue;
+        }
+        result.texts.append(getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1,
                                         expression2, regular));
     }
     return result;
@@ -156,24 +220,44 @@ QString joinChapterText(const ChapterTexts &texts)
 
 bool captureChapterText(const QString &url, const CaptureRuleList &rules)
 {
+    return captureChapter(url, rules).ok;
+}
+
+ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
+{
+    ChapterCapture outcome;
     // The file name comes from the task's rows; it must stay one name inside the save folder.
     const QString &filename = rules.filename;
     if (filename.isEmpty() || filename == QLatin1String(".") || filename == QLatin1String("..") ||
-        filename.contains(u'/') || filename.contains(u'\\'))
-        return false;
+        filename.contains(u'/') || filename.contains(u'\\')) {
+        outcome.error = QStringLiteral("章节文件名不正确：%1").arg(filename);
+        outcome.deterministic = true;
+        return outcome;
+    }
     const ChapterTexts texts = getChapterTexts(
         url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
-        rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular);
-    if (!isCapturedText(texts))
-        return false;
-    QString text = joinChapterText(texts);
-    // Pages indent with &nbsp;, which GBK, GB2312 and BIG5 cannot hold: written there as blanks,
-    // instead of failing every chapter of the book.
-    const QChar noBreakSpace(0x00A0);
-    if (text.contains(noBreakSpace) && !canEncodeText(QString(noBreakSpace), rules.code))
-        text.replace(noBreakSpace, u' ');
-    return saveTextFile(QDir(rules.save).filePath(filename), text, rules.code);
+        rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
+        FetchLimits{rules.timeout, rules.tries});
+    if (!texts.failed.isEmpty()) {
+        outcome.error = texts.error;
+        outcome.deterministic = texts.deterministic;
+        return outcome;
+    }
+    if (!isCapturedText(texts)) {
+        outcome.error = QStringLiteral("正文过短（少于%1个字）").arg(INT_MIN_COUNT_ERR_TEXT);
+        return outcome;
+    }
+    // A character the output encoding cannot hold is written as a near form or "?": one bullet
+    // must not keep a whole book from being made.
+    const QString text = replaceUnencodable(joinChapterText(texts), rules.code, &outcome.replaced);
+    QString reason;
+    if (!saveTextFile(QDir(rules.save).filePath(filename), text, rules.code, &reason)) {
+        outcome.error = reason;
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
 }
 
 } // namespace tess

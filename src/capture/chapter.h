@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "storage/taskrecords.h"
+#include "web/htmltree.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,17 +31,34 @@ QStringList getChapterPageUrls(const QString &url, int page, int pageModel, int 
 struct ChapterTexts {
     QStringList texts;  // treated text of every page
     QStringList urls;   // address of every page
-    QStringList failed; // addresses of the pages that could not be fetched
+    QStringList failed; // addresses of the pages that could not be fetched or parsed
+    QString error;      // why the last of them failed
+    bool deterministic = false; // fetching it again would fail the same way
 };
 
+// Time-out (seconds) and further attempts of every page fetch of a chapter.
+struct FetchLimits {
+    int timeout = 15;
+    int tries = 3;
+};
+
+// The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter
+// there; one that cannot be fetched or answers 5xx is a failed page.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1);
+                             int regular = 1, const FetchLimits &limits = {});
+
+// The selected nodes without those inside another selected node: each text is taken once.
+QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
 
 // The treated text of one decoded page: LF and the plain text of every selected node, treated.
 QString getPageText(const QString &html, int model, const QString &name, const QString &attribute,
+                    const QString &value, int op = 0, int ahead = 0, int behind = 0,
+                    const QString &expression1 = QString(), const QString &expression2 = QString(),
+                    int regular = 1);
+QString getPageText(const HtmlDocument &doc, int model, const QString &name, const QString &attribute,
                     const QString &value, int op = 0, int ahead = 0, int behind = 0,
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
@@ -54,8 +72,19 @@ bool isCapturedText(const ChapterTexts &texts);
 // The pages joined as the chapter file holds them (LF between pages).
 QString joinChapterText(const ChapterTexts &texts);
 
-// Captures the chapter whose first page is `url` into rules.save / rules.filename. True only when
-// the chapter file has been written completely.
+// What capturing one chapter came to.
+struct ChapterCapture {
+    ChapterCapture(bool captured = false) : ok(captured) {} // NOLINT: a plain yes or no converts
+    bool ok = false;
+    QString error;              // why not, for the console and the progress line
+    bool deterministic = false; // a retry would fail the same way
+    int replaced = 0;           // characters the encoding could not hold, written as near forms
+};
+
+// Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with
+// rules.timeout and rules.tries. Every page must be fetched; ok only when the chapter file has
+// been written completely.
+ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules);
 bool captureChapterText(const QString &url, const CaptureRuleList &rules);
 
 } // namespace tess

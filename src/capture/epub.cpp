@@ -2,6 +2,7 @@
 
 #include "app/programfolder.h"
 #include "capture/texttools.h"
+#include "capture/zipfile.h"
 #include "web/fetch.h"
 
 #include <QFile>
@@ -188,16 +189,24 @@ ePublication::ePublication(const QString &name, const QString &filename, const Q
                            const QString &code_, const QStringList &files_, const QString &url_)
     : code(code_), bookName(name), strBookPath(filename), files(files_), url(url_)
 {
-    int flags = ZIP_CREATE;
-    if (model == QLatin1String("w"))
-        flags |= ZIP_TRUNCATE;
-    int error = 0;
-    eBook = zip_open(QFile::encodeName(filename).constData(), flags, &error);
+    // The book is built in memory and written in one checked write when it is closed.
+    QByteArray earlier;
+    if (model != QLatin1String("w")) {
+        QFile existing(filename);
+        if (existing.exists()) {
+            if (existing.open(QIODevice::ReadOnly))
+                earlier = existing.readAll();
+            if (earlier.isEmpty()) {
+                m_error = existing.errorString();
+                m_ok = false;
+            }
+        }
+    }
+    m_archive = std::make_unique<MemoryZip>(earlier);
+    eBook = m_archive->handle();
     if (!eBook) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        m_error = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        if (m_error.isEmpty())
+            m_error = m_archive->errorString();
         m_ok = false;
     }
     // Templates are data beside the program, read with their encoding detected.
@@ -210,11 +219,8 @@ ePublication::ePublication(const QString &name, const QString &filename, const Q
         stylesheet = getTextfileContent(cssPath);
 }
 
-ePublication::~ePublication()
-{
-    if (eBook)
-        zip_discard(eBook); // a book that was never closed is not left half-written
-}
+// A book that was never closed is dropped with its archive, never left half-written.
+ePublication::~ePublication() = default;
 
 bool ePublication::addMember(const QString &name, const QByteArray &bytes)
 {
@@ -381,21 +387,18 @@ bool ePublication::closeBook()
 {
     if (!eBook)
         return false;
+    eBook = nullptr;
     if (!m_ok) {
-        zip_discard(eBook);
-        eBook = nullptr;
+        m_archive->discard();
         m_pendingDeletes.clear();
         return false;
     }
-    if (zip_close(eBook) != 0) {
-        m_error = QString::fromUtf8(zip_strerror(eBook));
-        zip_discard(eBook);
-        eBook = nullptr;
+    if (!m_archive->writeTo(strBookPath)) {
+        m_error = m_archive->errorString();
         m_ok = false;
         m_pendingDeletes.clear();
         return false;
     }
-    eBook = nullptr;
     // Chapter files are the only copy of the text until the book is safely on disk.
     for (const QString &file : std::as_const(m_pendingDeletes))
         QFile::remove(file);

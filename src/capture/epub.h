@@ -5,10 +5,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct zip; // libzip's archive handle
 
 namespace tess {
+
+class MemoryZip;
 
 inline const QString STR_MIMETYPE_FILENAME = QStringLiteral("mimetype");
 inline const QString STR_CONTAINER_FILENAME = QStringLiteral("META-INF/container.xml");
@@ -83,6 +86,7 @@ private:
     bool addMember(const QString &name, const QByteArray &bytes);
     QString pageTemplate() const;
 
+    std::unique_ptr<MemoryZip> m_archive;
     bool m_ok = true;
     QString m_error;
     QStringList m_pendingDeletes;

@@ -2,6 +2,7 @@
 
 #include "capture/epub.h"
 #include "capture/texttools.h"
+#include "capture/zipfile.h"
 #include "web/fetch.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ const QString STR_OUTPUT_ERR_UNREADABLE_FILE =
     QStringLiteral("@1未能生成输出文件@1：章节文件@2%1@2无法读取，所有章节文件均已保留。");
 const QString STR_OUTPUT_ERR_WRITE = QStringLiteral(
     "@1未能生成输出文件@1：无法写入@2%1@2（文件夹不可写，或文字无法以所选编码保存），所有章节文件均已保留。");
+const QString STR_OUTPUT_ERR_WRITE_REASON =
+    QStringLiteral("@1未能生成输出文件@1：无法写入@2%1@2（%2），所有章节文件均已保留。");
 
 const QString STR_UNNAMED_BOOK = QStringLiteral("未命名书籍");
 
@@ -130,16 +133,14 @@ QString outputBaseName(const QString &name)
 
 QString zipMemberName(const QString &file)
 {
-    QString path = QDir::fromNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-    path.remove(drive);
-    qsizetype lead = 0;
-    while (lead < path.size() && path.at(lead) == u'/')
-        ++lead;
-    return path.mid(lead);
+    // The book's folder and the file: the user's own folders above it are nobody's business.
+    const QFileInfo info(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    const QString folder = info.absoluteDir().dirName();
+    return folder.isEmpty() ? info.fileName() : folder + u'/' + info.fileName();
 }
 
-bool mergeTextFromPath(const QStringList &files, const QString &filename, const QString &code, int delete_)
+bool mergeTextFromPath(const QStringList &files, const QString &filename, const QString &code, int delete_,
+                       QString *reason)
 {
     if (!firstMissing(files).isEmpty())
         return false;
@@ -149,44 +150,42 @@ bool mergeTextFromPath(const QStringList &files, const QString &filename, const 
         text += getTextfileContent(file, code);
     }
     // An earlier file of the same name is replaced, never appended to: it would hold the book twice.
-    if (!saveTextFile(filename, text, code))
+    if (!saveTextFile(filename, text, code, reason))
         return false;
     if (delete_)
         removeFiles(files, filename);
     return true;
 }
 
-bool compressInZip(const QStringList &files, const QString &filename, int delete_)
+bool compressInZip(const QStringList &files, const QString &filename, int delete_, QString *reason)
 {
     if (!firstMissing(files).isEmpty())
         return false;
-    int error = 0;
-    // libzip writes to a temporary file and renames it on close: an earlier archive stays until then.
-    zip_t *za = zip_open(QFile::encodeName(filename).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za)
+    // Built in memory and written with one checked write: an earlier archive stays until then.
+    MemoryZip archive;
+    zip_t *za = archive.handle();
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    if (!za)
+        return fail(archive.errorString());
     for (const QString &file : files) {
         zip_source_t *src = zip_source_file(za, QFile::encodeName(file).constData(), 0, -1);
-        if (!src) {
-            zip_discard(za);
-            return false;
-        }
+        if (!src)
+            return fail(QString::fromUtf8(zip_strerror(za)));
         const zip_int64_t index = zip_file_add(za, zipMemberName(file).toUtf8().constData(), src,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
-            zip_discard(za);
-            return false;
+            return fail(QString::fromUtf8(zip_strerror(za)));
         }
-        if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0) {
-            zip_discard(za);
-            return false;
-        }
+        if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+            return fail(QString::fromUtf8(zip_strerror(za)));
     }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        return false;
-    }
+    if (!archive.writeTo(filename))
+        return fail(archive.errorString());
     if (delete_)
         removeFiles(files, filename);
     return true;
@@ -220,20 +219,22 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
     const QString message = STRS_OUTPUT_MESSAGES.at(model);
 
     bool ok = false;
+    QString reason;
     switch (model) {
     case 1:
     case 2:
-        ok = mergeTextFromPath(files, out, code, model == 1);
+        ok = mergeTextFromPath(files, out, code, model == 1, &reason);
         break;
     case 3:
     case 4:
-        ok = compressInZip(files, out, model == 4);
+        ok = compressInZip(files, out, model == 4, &reason);
         break;
     case 5: {
         const QString text = QFileInfo(out).absolutePath() + u'/' + base + QStringLiteral(".txt");
-        if (!mergeTextFromPath(files, text, code, 0))
-            return failed(STR_OUTPUT_ERR_WRITE.arg(text));
-        ok = compressInZip({text}, out, 1);
+        if (!mergeTextFromPath(files, text, code, 0, &reason))
+            return failed(reason.isEmpty() ? STR_OUTPUT_ERR_WRITE.arg(text)
+                                           : STR_OUTPUT_ERR_WRITE_REASON.arg(text, reason));
+        ok = compressInZip({text}, out, 1, &reason);
         if (ok)
             removeFiles(files, out);
         else
@@ -244,13 +245,14 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
     case 7: {
         ePublication book(name, out, QStringLiteral("w"), code, files, url);
         ok = book.cradte_ePubBook({}, 1, model == 7);
+        reason = book.errorString();
         break;
     }
     default:
         break;
     }
     if (!ok)
-        return failed(STR_OUTPUT_ERR_WRITE.arg(out));
+        return failed(reason.isEmpty() ? STR_OUTPUT_ERR_WRITE.arg(out) : STR_OUTPUT_ERR_WRITE_REASON.arg(out, reason));
     return OutputResult{message, out, true};
 }
 

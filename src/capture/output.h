@@ -19,6 +19,8 @@ extern const QString STR_OUTPUT_ERR_NO_FILES;
 extern const QString STR_OUTPUT_ERR_MISSING_FILE;
 extern const QString STR_OUTPUT_ERR_UNREADABLE_FILE;
 extern const QString STR_OUTPUT_ERR_WRITE;
+// %1 the file, %2 why it could not be written.
+extern const QString STR_OUTPUT_ERR_WRITE_REASON;
 
 // Stands in for a book name that cannot name a file.
 extern const QString STR_UNNAMED_BOOK;
@@ -54,13 +56,13 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
 // `delete_` the files are deleted once the merged file is complete. False when a file is missing
 // or the output cannot be written; nothing is deleted then.
 bool mergeTextFromPath(const QStringList &files, const QString &filename,
-                       const QString &code = SRE_CONVER_CODE, int delete_ = 0);
+                       const QString &code = SRE_CONVER_CODE, int delete_ = 0, QString *reason = nullptr);
 
-// Writes a DEFLATE archive `filename` holding each file under its full path (no drive, no leading
-// separator, "/" between folders; non-ASCII names flagged as UTF-8), replacing an earlier archive.
-// With `delete_` the files are deleted once the archive is complete. False on any failure; an
+// Writes a DEFLATE archive `filename` holding each file under its folder's name ("书名/01 第一章.txt",
+// non-ASCII names flagged as UTF-8), replacing an earlier archive. With `delete_` the files are
+// deleted once the archive is complete. False on any failure (with `reason` when given); an
 // earlier archive and every file are kept then.
-bool compressInZip(const QStringList &files, const QString &filename, int delete_ = 0);
+bool compressInZip(const QStringList &files, const QString &filename, int delete_ = 0, QString *reason = nullptr);
 
 // The member name that compressInZip gives a file.
 QString zipMemberName(const QString &file);

@@ -6,6 +6,7 @@ list(APPEND TESS_CORE_SOURCES
   capture/chapter.cpp
   capture/output.cpp
   capture/epub.cpp
+  capture/zipfile.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

@@ -8,7 +8,7 @@ namespace tess {
 RunEngine defaultRunEngine()
 {
     RunEngine engine;
-    engine.capture = [](const QString &url, const CaptureRuleList &rules) { return captureChapterText(url, rules); };
+    engine.capture = [](const QString &url, const CaptureRuleList &rules) { return captureChapter(url, rules); };
     engine.output = [](int model, const QStringList &files, const QString &bookName, const QString &code,
                        const QString &bookUrl) {
         const OutputResult result = OutputFinalFile(model, files, bookName, QString(), code, bookUrl);

@@ -2,6 +2,7 @@
 // What the scheduler needs from the capture engine, behind swappable functions: tests run the
 // scheduler with fakes, the program and the command line with the real engine.
 
+#include "capture/chapter.h"
 #include "storage/taskrecords.h"
 
 #include <QString>
@@ -17,8 +18,8 @@ struct RunOutput {
 };
 
 struct RunEngine {
-    // Captures one chapter into its file; true when the file was written. Runs on worker threads.
-    std::function<bool(const QString &url, const CaptureRuleList &rules)> capture;
+    // Captures one chapter into its file; ok when the file was written. Runs on worker threads.
+    std::function<ChapterCapture(const QString &url, const CaptureRuleList &rules)> capture;
     // Final output of a finished task: (message, output path). Window thread only.
     std::function<RunOutput(int model, const QStringList &files, const QString &bookName, const QString &code,
                             const QString &bookUrl)>

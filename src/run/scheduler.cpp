@@ -3,8 +3,10 @@
 #include "app/constants.h"
 #include "app/programfolder.h"
 #include "storage/database.h"
+#include "storage/filewrite.h"
 #include "storage/settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRunnable>
@@ -24,8 +26,16 @@ void consoleLine(const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+// The window thread waits this long at most for a lock on task.db, then retries later: a
+// connection of another program holding it must not freeze the window.
+constexpr int kWindowBusyMs = 10;
+// Marks that could not be written are retried this often, and finishing waits this long for them.
+constexpr int kMarkRetryMs = 250;
+constexpr qint64 kMarkFinishDeadlineMs = 60000;
+
 bool writeTask(const QString &sql, const QVariantList &values)
 {
+    const BusyTimeoutScope quick(kWindowBusyMs);
     const bool ok = setDatabFromSQL(sql, values, STR_TASK_DB);
     if (!ok)
         consoleLine(QStringLiteral("task.db: %1 failed").arg(sql));
@@ -55,7 +65,7 @@ void CaptureScheduler::setEngine(RunEngine engine)
 {
     // Missing parts fail safely; the program always passes defaultRunEngine().
     if (!engine.capture)
-        engine.capture = [](const QString &, const CaptureRuleList &) { return false; };
+        engine.capture = [](const QString &, const CaptureRuleList &) { return ChapterCapture(false); };
     if (!engine.output)
         engine.output = [](int, const QStringList &, const QString &, const QString &, const QString &) {
             return RunOutput{QString(), QString(), false};
@@ -130,8 +140,63 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
         m_saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::RunWindow);
     m_thread = settings::readInt(settings::Key::Thread, settings::Reader::RunWindow);
     m_autoTry = settings::readInt(settings::Key::AutoTry, settings::Reader::RunWindow);
+    setFetchLimits(settings::readInt(settings::Key::Timeout, settings::Reader::RunWindow),
+                   settings::readInt(settings::Key::TryTime, settings::Reader::RunWindow));
+    checkOutputAtOpening();
     m_outputEnabled = m_complete == 0 && !m_see;
     return true;
+}
+
+void CaptureScheduler::setFetchLimits(int timeout, int tries)
+{
+    m_fetchTimeout = qMax(1, timeout);
+    m_fetchTries = qMax(0, tries);
+    m_rules.timeout = m_fetchTimeout;
+    m_rules.tries = m_fetchTries;
+}
+
+bool CaptureScheduler::outputInPlace() const
+{
+    if (m_saveModel == 0 || m_rows.isEmpty())
+        return true;
+    QString stored;
+    try {
+        const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT filename FROM CaptureTask WHERE id = ?"), {m_taskId},
+                                            STR_TASK_DB);
+        if (!rows.isEmpty())
+            stored = rows[0].value(0).toString();
+    } catch (const DatabaseError &) {
+        return true; // unknown: nothing is redone on a guess
+    }
+    const QFileInfo output(stored);
+    return !stored.isEmpty() && output.isFile() && output.size() > 0;
+}
+
+void CaptureScheduler::checkOutputAtOpening()
+{
+    m_outputMissing = false;
+    if (!m_items.isEmpty() || m_rows.isEmpty() || outputInPlace())
+        return;
+    // Every chapter is marked, yet the book is not there: write it from the chapter files, or
+    // capture again the chapters whose files are gone too.
+    int gone = 0;
+    for (RunChapter &row : m_rows) {
+        const QFileInfo file(chapterPath(row));
+        if (file.isFile() && file.size() > 0)
+            continue;
+        row.status = 0;
+        --m_complete;
+        ++gone;
+        m_items.append(row.id);
+        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+    }
+    m_complete = qMax(0, m_complete);
+    m_outputMissing = true;
+    m_see = false;
+    if (gone > 0)
+        setMessage(QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone));
+    else
+        setMessage(QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。"));
 }
 
 void CaptureScheduler::begin()
@@ -181,14 +246,14 @@ bool CaptureScheduler::checkSavePath()
         emit startRefused(line);
         return false;
     }
-    // A closing separator would make the book's own folder look like the folder above it.
-    const QFileInfo save(QDir::cleanPath(m_savePath));
-    if (!m_savePath.trimmed().isEmpty() && save.isDir())
+    // Every missing folder of the save path is made: the default path of a new installation
+    // does not exist yet.
+    QString reason;
+    if (!m_savePath.trimmed().isEmpty() && createFolders(QDir::cleanPath(m_savePath), &reason))
         return true;
-    const QString above = save.absolutePath();
-    if (!m_savePath.trimmed().isEmpty() && QFileInfo(above).isDir() && QDir(above).mkdir(save.fileName()))
-        return true;
-    const QString line = QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(above));
+    if (reason.isEmpty())
+        reason = QStringLiteral("未设定");
+    const QString line = QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(reason);
     setMessage(line);
     emit startRefused(line);
     return false;
@@ -207,6 +272,8 @@ bool CaptureScheduler::captureBeforAction(bool resume)
                   {m_savePath, m_saveModel, m_code, m_taskId});
         m_outputEnabled = false;
         m_rules = CaptureRuleList::fromTaskRules(m_taskRules, m_savePath, m_code);
+        m_rules.timeout = m_fetchTimeout;
+        m_rules.tries = m_fetchTries;
         m_rulesBuilt = true;
         m_freshNext = false;
     }
@@ -311,17 +378,22 @@ public:
 
     void run() override
     {
-        bool ok = false;
+        ChapterCapture outcome;
         try {
-            ok = m_capture(url, rules);
+            outcome = m_capture(url, rules);
         } catch (const std::exception &e) {
-            consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, QString::fromUtf8(e.what())));
+            outcome = ChapterCapture(false);
+            outcome.error = QString::fromUtf8(e.what());
         } catch (...) {
-            consoleLine(QStringLiteral("capture of %1 failed").arg(url));
+            outcome = ChapterCapture(false);
         }
+        if (!outcome.ok)
+            consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, outcome.error));
         {
             QMutexLocker locker(&m_results->lock);
-            (ok ? m_results->captured : m_results->errors).append(chapterId);
+            (outcome.ok ? m_results->captured : m_results->errors).append(chapterId);
+            if (outcome.ok && outcome.replaced > 0)
+                m_results->replaced.append({chapterId, outcome.replaced});
         }
         // The scheduler's destructor waits for every worker, so `parent` is alive here.
         CaptureScheduler *scheduler = parent;
@@ -335,7 +407,7 @@ public:
 
 private:
     const std::shared_ptr<CaptureScheduler::Results> m_results;
-    const std::function<bool(const QString &, const CaptureRuleList &)> m_capture;
+    const std::function<ChapterCapture(const QString &, const CaptureRuleList &)> m_capture;
 };
 
 void CaptureScheduler::startWorker(qint64 chapterId)
@@ -366,7 +438,8 @@ qint64 CaptureScheduler::updateCaptureFileSize(qint64 chapterId)
         return -1;
     RunChapter &row = m_rows[r];
     const QFileInfo file(chapterPath(row));
-    if (!file.isFile())
+    // A chapter's text is never empty: an empty file is a write that did not complete.
+    if (!file.isFile() || file.size() == 0)
         return -1;
     row.status = 1;
     // Marks are written in batches: one connection per chapter would hold up the window thread
@@ -387,7 +460,7 @@ void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)
     emit chapterReported(chapterId, updateCaptureFileSize(chapterId), true);
 }
 
-void CaptureScheduler::flushMarks()
+bool CaptureScheduler::flushMarks()
 {
     m_markTimer.stop();
     constexpr int kBatch = 500;
@@ -399,9 +472,42 @@ void CaptureScheduler::flushMarks()
             marks.append(QStringLiteral("?"));
             values.append(id);
         }
-        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')), values);
+        if (!writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')),
+                       values)) {
+            // Kept and tried again: a dropped mark would have the chapter fetched once more.
+            m_markTimer.start(kMarkRetryMs);
+            return false;
+        }
         m_pendingMarks.remove(0, batch.size());
     }
+    m_markTimer.setInterval(200);
+    return true;
+}
+
+void CaptureScheduler::reportReplacements()
+{
+    QList<QPair<qint64, int>> replaced;
+    {
+        QMutexLocker locker(&m_results->lock);
+        replaced.swap(m_results->replaced);
+    }
+    if (replaced.isEmpty() || m_isClose)
+        return;
+    int characters = 0;
+    QStringList names;
+    constexpr int kNamesShown = 5;
+    for (const auto &[id, count] : std::as_const(replaced)) {
+        characters += count;
+        const int r = rowOf(id);
+        if (r >= 0 && names.size() < kNamesShown)
+            names.append(m_rows[r].name);
+    }
+    QString where = names.join(QStringLiteral("、"));
+    if (replaced.size() > names.size())
+        where += QStringLiteral("等%1章").arg(replaced.size());
+    setMessage(QStringLiteral("有@1%1@1个字符无法以%2保存，已写作相近字符或“?”（%3）。")
+                   .arg(characters)
+                   .arg(m_code, where));
 }
 
 // ---------------------------------------------------------------- smart mode
@@ -478,6 +584,7 @@ void CaptureScheduler::captureOverAction()
         failed.swap(m_results->errors);
     }
     flushMarks();
+    reportReplacements();
     writeTask(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
               {m_count - int(m_items.size()) - int(failed.size()), m_taskId});
     m_isCapture = false;
@@ -535,8 +642,10 @@ bool CaptureScheduler::outputFinalFile()
         result.ok = false;
         consoleLine(QStringLiteral("output of task %1 failed: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
     }
-    if (result.ok)
+    if (result.ok) {
+        m_outputMissing = false;
         writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_taskId});
+    }
     emit outputWritten(result.message, result.path);
     return result.ok;
 }
@@ -770,8 +879,23 @@ void CaptureScheduler::overTask()
 {
     if (m_finished)
         return;
+    if (!flushMarks()) {
+        // task.db is held by another connection: the run ends once its marks are in, so that no
+        // captured chapter is fetched again; the window keeps working meanwhile.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (m_finishWaitStarted < 0) {
+            m_finishWaitStarted = now;
+            setMessage(QStringLiteral("@2task.db@2正被其他程序占用，等待写入@1%1@1个章节的完成标记...")
+                           .arg(m_pendingMarks.size()));
+        }
+        if (now - m_finishWaitStarted < kMarkFinishDeadlineMs) {
+            QTimer::singleShot(kMarkRetryMs, this, [this] { overTask(); });
+            return;
+        }
+        setMessage(QStringLiteral("@1%1@1个章节的完成标记未能写入@2task.db@2，下次运行时将重新下载这些章节。")
+                       .arg(m_pendingMarks.size()));
+    }
     m_finished = true;
-    flushMarks();
     if (!m_see) {
         try {
             const DbRows rows = getDatabFromSQL(

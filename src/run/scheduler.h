@@ -110,6 +110,16 @@ public:
     int index() const { return m_index; }
     int thread() const { return m_thread; }
     void setThread(int thread) { m_thread = qMax(1, thread); }
+    // Time-out (seconds) and further attempts of every page fetch of the run; load() reads them
+    // from the settings Timeout and TryTime.
+    void setFetchLimits(int timeout, int tries);
+    int fetchTimeout() const { return m_fetchTimeout; }
+    int fetchTries() const { return m_fetchTries; }
+    // True when every chapter is marked captured but the output of the save model is not there
+    // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
+    bool outputMissing() const { return m_outputMissing; }
+    // Completion marks not yet in task.db (its lock was held by another connection).
+    int pendingMarks() const { return int(m_pendingMarks.size()); }
     int autoTry() const { return m_autoTry; }
     void setAutoTry(int autoTry) { m_autoTry = autoTry; }
     int tryTimc() const { return m_tryTimc; }
@@ -164,6 +174,7 @@ private:
         QMutex lock;
         QList<qint64> captured;
         QList<qint64> errors;
+        QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
     };
     struct PendingStart {
         bool multi = true;
@@ -195,7 +206,10 @@ private:
     void setProgressValue(const QString &text, double forced = -1);
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
-    void flushMarks();
+    bool flushMarks();
+    bool outputInPlace() const;
+    void checkOutputAtOpening();
+    void reportReplacements();
     void changed() { emit controlsChanged(); }
 
     RunEngine m_engine;
@@ -260,6 +274,11 @@ private:
     bool m_outputEnabled = true;
     bool m_retryLabels = false;
     QString m_titleSuffix;
+
+    int m_fetchTimeout = 15;
+    int m_fetchTries = 3;
+    bool m_outputMissing = false;
+    qint64 m_finishWaitStarted = -1;
 
     QList<qint64> m_pendingMarks;
     QTimer m_markTimer;

@@ -49,6 +49,8 @@ TaskStart::TaskStart(QWidget *parent, qint64 taskId, int see, int tipTime, int t
 {
     m_scheduler.setEngine(defaultRunEngine());
     m_loaded = m_scheduler.load(taskId, see != 0, autoMode);
+    // The main window's own reading of Timeout and TryTime: every page of the run uses them.
+    m_scheduler.setFetchLimits(timeout, _try);
     if (!m_loaded)
         qWarning().noquote() << "run window:" << m_scheduler.lastError();
     setModal(true);

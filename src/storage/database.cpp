@@ -14,6 +14,7 @@ namespace tess {
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
+thread_local int t_busyTimeoutMs = kBusyTimeoutMs;
 
 void bindValues(SQLite::Statement &query, const QVariantList &values)
 {
@@ -73,11 +74,15 @@ QString databasePath(const QString &file)
     return programPath(file);
 }
 
+BusyTimeoutScope::BusyTimeoutScope(int ms) : m_previous(t_busyTimeoutMs) { t_busyTimeoutMs = ms; }
+
+BusyTimeoutScope::~BusyTimeoutScope() { t_busyTimeoutMs = m_previous; }
+
 SQLite::Database openDatabase(const QString &file, bool writable)
 {
     try {
         const int flags = writable ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
-        SQLite::Database db(databasePath(file).toStdString(), flags, kBusyTimeoutMs);
+        SQLite::Database db(databasePath(file).toStdString(), flags, t_busyTimeoutMs);
         return db;
     } catch (const std::exception &e) {
         throw DatabaseError(e.what());

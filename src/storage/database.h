@@ -59,6 +59,19 @@ QString databasePath(const QString &file);
 // connection (the settings dialog's save). Throws DatabaseError.
 SQLite::Database openDatabase(const QString &file, bool writable = true);
 
+// While one lives, connections opened on this thread wait at most `ms` for a lock held by another
+// connection (5 s otherwise). The window thread keeps its waits short and retries instead.
+class BusyTimeoutScope {
+public:
+    explicit BusyTimeoutScope(int ms);
+    ~BusyTimeoutScope();
+    BusyTimeoutScope(const BusyTimeoutScope &) = delete;
+    BusyTimeoutScope &operator=(const BusyTimeoutScope &) = delete;
+
+private:
+    int m_previous;
+};
+
 // Checks that a database file can be opened, written and read as a database. Returns an empty
 // string when it can, otherwise the reason.
 QString checkDatabaseFile(const QString &file);

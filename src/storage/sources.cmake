@@ -1,6 +1,7 @@
 # Files of src/storage
 list(APPEND TESS_CORE_SOURCES
   storage/database.cpp
+  storage/filewrite.cpp
   storage/schema.cpp
   storage/settings.cpp
   storage/taskrecords.cpp

@@ -31,6 +31,9 @@ struct CaptureRuleList {
     QString save;
     QString code;
     QString filename;
+    // Not one of the 17 values: how page fetches of a run wait and retry (settings Timeout, TryTime).
+    int timeout = 15;
+    int tries = 3;
 
     // The values in their order (17 of them).
     QVariantList toList() const;

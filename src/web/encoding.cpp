@@ -1,6 +1,8 @@
 // Guessing and applying text encodings, plain text of HTML, and text files.
 
 #include "web/fetch.h"
+
+#include "storage/filewrite.h"
 #include "web/htmltree.h"
 
 #include <uchardet/uchardet.h>
@@ -9,8 +11,8 @@
 #include <unicode/ucnv_err.h>
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <cstdio>
 #include <memory>
 
@@ -293,30 +295,129 @@ std::optional<QByteArray> encodeText(const QString &text, const QString &code, Q
     return bytes;
 }
 
+namespace {
+// Near forms tried in order for characters that the Chinese legacy encodings often lack.
+QString nearForms(char32_t c)
+{
+    switch (c) {
+    case 0x00A0: // no-break space, the usual indent of web pages
+    case 0x2002:
+    case 0x2003:
+    case 0x2009:
+        return QStringLiteral(" ");
+    case 0x2022: // bullet
+    case 0x2027:
+    case 0x30FB:
+    case 0x00B7:
+        return QStringLiteral("\u00B7\u30FB\u2027\u2022*");
+    case 0x2713: // check marks
+    case 0x2714:
+    case 0x2705:
+        return QStringLiteral("\u221A");
+    case 0x2715: // crosses
+    case 0x2716:
+    case 0x2717:
+    case 0x2718:
+        return QStringLiteral("\u00D7x");
+    case 0x2665: // hearts
+    case 0x2764:
+    case 0x2661:
+        return QStringLiteral("\u2661\u2665");
+    case 0x2605: // stars
+    case 0x2606:
+        return QStringLiteral("\u2605\u2606*");
+    case 0xFF5E:
+    case 0x301C:
+        return QStringLiteral("\uFF5E\u301C~");
+    case 0x2014:
+    case 0x2015:
+        return QStringLiteral("\u2014\u2015-");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+QString replaceUnencodable(const QString &text, const QString &code, int *replaced)
+{
+    if (replaced)
+        *replaced = 0;
+    if (encodeText(text, code).has_value())
+        return text;
+    Converter conv = openConverter(code);
+    if (!conv)
+        return text;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    QHash<char32_t, bool> known;
+    auto encodable = [&](const QString &piece) {
+        char buffer[32];
+        UErrorCode e = U_ZERO_ERROR;
+        ucnv_resetFromUnicode(conv.get());
+        ucnv_fromUChars(conv.get(), buffer, sizeof buffer, reinterpret_cast<const UChar *>(piece.constData()),
+                        int32_t(piece.size()), &e);
+        return U_SUCCESS(e);
+    };
+    QString out;
+    out.reserve(text.size());
+    int count = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const qsizetype len = pair ? 2 : 1;
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const QStringView piece = QStringView(text).mid(i, len);
+        i += len;
+        if (c < 0x80) {
+            out += piece;
+            continue;
+        }
+        auto it = known.constFind(c);
+        if (it == known.constEnd())
+            it = known.insert(c, encodable(piece.toString()));
+        if (*it) {
+            out += piece;
+            continue;
+        }
+        ++count;
+        QString near;
+        for (const QChar form : nearForms(c)) {
+            if (form.unicode() < 0x80 || encodable(QString(form))) {
+                near = form;
+                break;
+            }
+        }
+        if (near.isEmpty()) {
+            // Compatibility forms (full-width letters, circled digits) often have a plain one.
+            const QString plain = piece.toString().normalized(QString::NormalizationForm_KC);
+            if (plain != piece && encodable(plain))
+                near = plain;
+        }
+        out += near.isEmpty() ? QStringLiteral("?") : near;
+    }
+    if (replaced)
+        *replaced = count;
+    return out;
+}
+
 bool canEncodeText(const QString &text, const QString &code) { return encodeText(text, code).has_value(); }
 
 bool saveTextFile(const QString &file, const QString &text, const QString &code)
 {
+    return saveTextFile(file, text, code, nullptr);
+}
+
+bool saveTextFile(const QString &file, const QString &text, const QString &code, QString *reason)
+{
     QString crlf = text;
     crlf.replace(u'\n', QLatin1String("\r\n"));
 
-    QString reason;
-    const std::optional<QByteArray> encoded = encodeText(crlf, code, &reason);
-    if (!encoded) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, reason));
-        return false;
-    }
-    const QByteArray &bytes = *encoded;
-
-    // Written beside the file and renamed over it: a failed write leaves an earlier file whole.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        return false;
-    }
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-        out.cancelWriting();
+    QString why;
+    const std::optional<QByteArray> encoded = encodeText(crlf, code, &why);
+    if (!encoded || !writeFileAtomically(file, *encoded, &why)) {
+        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, why));
+        if (reason)
+            *reason = why;
         return false;
     }
     return true;

@@ -18,7 +18,7 @@ const char *const STR_USER_AGENT =
 namespace {
 
 // Bodies are held whole in memory; a larger one (after decompression) ends the attempt.
-constexpr qsizetype INT_MAX_BODY_BYTES = qsizetype(64) << 20;
+constexpr qsizetype INT_MAX_BODY_BYTES = INT_MAX_PAGE_BYTES;
 // Enough for every chain a site uses; a loop ends the attempt.
 constexpr long INT_MAX_REDIRECTS = 20;
 
@@ -30,7 +30,9 @@ struct Transfer {
     HttpResponse response;
     bool tooLarge = false;
     bool stalled = false;
+    bool late = false;
     Clock::duration stallLimit{};
+    Clock::time_point deadline;
     Clock::time_point lastData = Clock::now();
     curl_off_t lastReceived = 0;
 };
@@ -42,6 +44,10 @@ int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off
 {
     auto *t = static_cast<Transfer *>(user);
     const Clock::time_point now = Clock::now();
+    if (now > t->deadline) {
+        t->late = true;
+        return 1;
+    }
     if (received != t->lastReceived) {
         t->lastReceived = received;
         t->lastData = now;
@@ -126,8 +132,9 @@ bool hasWebScheme(const QByteArray &address)
 }
 
 // One GET. Gives the response, or nothing with `error` set.
-OptionalResponse attempt(const QByteArray &address, long timeout, QString &error)
+OptionalResponse attempt(const QByteArray &address, long timeout, QString &error, bool &deterministic)
 {
+    deterministic = false;
     if (!hasWebScheme(address)) {
         error = QStringLiteral("the address has no http:// or https:// scheme");
         return std::nullopt;
@@ -152,6 +159,10 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     t.stallLimit = std::chrono::seconds(timeout);
+    const long total = timeout * INT_FETCH_DEADLINE_FACTOR;
+    t.deadline = Clock::now() + std::chrono::seconds(total);
+    // curl's own whole-transfer limit backs up the check in onProgress (name lookup included).
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, total + 1);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
@@ -171,6 +182,11 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
 
     if (t.tooLarge) {
         error = QStringLiteral("the body is larger than %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
+        deterministic = true;
+        return std::nullopt;
+    }
+    if (t.late) {
+        error = QStringLiteral("not complete after %1 s").arg(total);
         return std::nullopt;
     }
     if (t.stalled) {
@@ -198,6 +214,11 @@ void initHttpClient()
 
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
 {
+    return getHtmlRequests(url, timeout, _try, nullptr);
+}
+
+OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure)
+{
     initHttpClient();
     const QByteArray address = addressBytes(url);
     const long seconds = timeout > 0 ? long(timeout) : 1L;
@@ -205,13 +226,18 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
     const qint64 attempts = 1 + qint64(_try > 0 ? _try : 0);
     for (qint64 i = 1; i <= attempts; ++i) {
         QString error;
-        if (OptionalResponse res = attempt(address, seconds, error))
+        bool deterministic = false;
+        if (OptionalResponse res = attempt(address, seconds, error, deterministic))
             return res;
         consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4")
                         .arg(url)
                         .arg(i)
                         .arg(attempts)
                         .arg(error));
+        if (failure)
+            *failure = FetchFailure{error, deterministic};
+        if (deterministic)
+            break; // the same body again would be refused again
     }
     return std::nullopt;
 }

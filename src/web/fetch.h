@@ -25,12 +25,30 @@ struct HttpResponse {
 };
 using OptionalResponse = std::optional<HttpResponse>;
 
-// GET with retries: `timeout` seconds (at least 1) bound connecting and every stall; `_try`
-// further attempts after a failed one, without a pause. Redirects are followed (up to 20),
-// gzip and deflate bodies decoded, certificates verified, no cookies kept; a body above 64 MiB
-// fails the attempt. Each failed attempt prints one line on stderr. Nothing when every attempt
-// failed; a response of any HTTP status otherwise. Safe to call from many threads.
+// The largest body a page may have (after decompression). Chapter pages are rarely above a few
+// hundred KiB and the contents page of a book of ten thousand chapters holds about 1 MiB; a
+// parsed page costs many times its size, and every capture worker holds one at once.
+inline constexpr qsizetype INT_MAX_PAGE_BYTES = qsizetype(8) << 20;
+
+// An attempt as a whole ends after this many times the time-out (60 s at the default 15 s): the
+// time-out alone bounds only the gaps between bytes, which a server sending a trickle never opens.
+inline constexpr int INT_FETCH_DEADLINE_FACTOR = 4;
+
+// Why the last attempt of getHtmlRequests failed.
+struct FetchFailure {
+    QString error;
+    bool deterministic = false; // the same answer again would fail again (a body over the cap)
+};
+
+// GET with retries: `timeout` seconds (at least 1) bound connecting and every stall, and
+// INT_FETCH_DEADLINE_FACTOR times as much the whole attempt; `_try` further attempts after a
+// failed one, without a pause. Redirects are followed (up to 20), gzip and deflate bodies decoded,
+// certificates verified, no cookies kept; a body above INT_MAX_PAGE_BYTES fails without further
+// attempts. Each failed attempt prints one line on stderr. Nothing when every attempt failed
+// (with `failure` filled when given); a response of any HTTP status otherwise. Safe to call from
+// many threads.
 OptionalResponse getHtmlRequests(const QString &url, int timeout = 15, int _try = 3);
+OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure);
 
 // The encoding to decode a response with; `code` when there is no usable response or no guess.
 QString getSiteCode(const OptionalResponse &res, const QString &code = SRE_CONVER_CODE);
@@ -51,14 +69,22 @@ QString detectFileCode(const QString &file);
 // Whole text of a file in `code`, detected when empty.
 QString getTextfileContent(const QString &file, const QString &code = QString());
 
-// Writes text with CR LF line ends in `code`, atomically: false when a character cannot be
-// represented or the file cannot be written, and then an earlier file stays as it was.
+// Writes text with CR LF line ends in `code`, atomically and checked: false when a character cannot
+// be represented or the file cannot be written completely (with `reason` filled when given), and
+// then an earlier file stays as it was.
 bool saveTextFile(const QString &file, const QString &text, const QString &code = SRE_CONVER_CODE);
+bool saveTextFile(const QString &file, const QString &text, const QString &code, QString *reason);
 
 // The text in `code` ("UTF-16": little-endian behind FF FE), or nothing when a character cannot
 // be represented or the encoding is unknown (with the reason).
 std::optional<QByteArray> encodeText(const QString &text, const QString &code, QString *reason = nullptr);
 bool canEncodeText(const QString &text, const QString &code);
+
+// The text with every character that `code` cannot hold written as a close form that it can (a
+// blank for the no-break space, "·" for a bullet, "√" for a check mark, a compatibility form's
+// plain one), else as "?". `replaced` counts the characters written so. An unknown encoding
+// leaves the text as it is.
+QString replaceUnencodable(const QString &text, const QString &code, int *replaced = nullptr);
 
 // Global set-up of the HTTP client. Call it at start-up before threads begin; getHtmlRequests
 // also makes sure of it (once), so forgetting it is no fault.

@@ -640,7 +640,17 @@ void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
 
 HtmlDocumentPtr parse(const QString &html, GumboTag context)
 {
-    const QByteArray utf8 = boundNesting(html.toUtf8(), INT_MAX_HTML_NESTING);
+    QByteArray utf8 = html.toUtf8();
+    if (countStartTags(utf8) > INT_MAX_HTML_ELEMENTS) {
+        auto refused = std::make_shared<HtmlDocument>();
+        HtmlNode *root = refused->newNode();
+        root->kind = HtmlNode::Kind::Document;
+        refused->setRoot(root);
+        refused->appendToOrder(root);
+        refused->setRefused();
+        return refused;
+    }
+    utf8 = boundNesting(rewriteLongNumericReferences(utf8), INT_MAX_HTML_NESTING);
     Arena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = arenaAlloc;
@@ -665,6 +675,73 @@ HtmlDocumentPtr parse(const QString &html, GumboTag context)
 }
 
 } // namespace
+
+const QString STR_HTML_TOO_MANY_ELEMENTS =
+    QStringLiteral("网页元素过多（超过%1个），无法解析").arg(INT_MAX_HTML_ELEMENTS);
+
+qsizetype countStartTags(const QByteArray &utf8)
+{
+    qsizetype count = 0;
+    const char *s = utf8.constData();
+    const qsizetype n = utf8.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (s[i] == '<' && isAsciiLetter(s[i + 1]))
+            ++count;
+    }
+    return count;
+}
+
+QByteArray rewriteLongNumericReferences(const QByteArray &utf8)
+{
+    // Up to this many digits gumbo reads a reference correctly; U+10FFFF has 7 decimal digits.
+    constexpr qsizetype kShortDigits = 7;
+    const char *s = utf8.constData();
+    const qsizetype n = utf8.size();
+    QByteArray out;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i + 2 < n; ++i) {
+        if (s[i] != '&' || s[i + 1] != '#')
+            continue;
+        qsizetype j = i + 2;
+        const bool hex = s[j] == 'x' || s[j] == 'X';
+        if (hex)
+            ++j;
+        const qsizetype digitsStart = j;
+        auto isDigit = [hex](char c) {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        };
+        while (j < n && isDigit(s[j]))
+            ++j;
+        const qsizetype digits = j - digitsStart;
+        if (digits <= kShortDigits)
+            continue;
+        qsizetype first = digitsStart;
+        while (first < j - 1 && s[first] == '0')
+            ++first;
+        quint64 value = 0;
+        bool tooLarge = j - first > kShortDigits;
+        for (qsizetype k = first; k < j && !tooLarge; ++k) {
+            const char c = s[k];
+            const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+            value = value * (hex ? 16 : 10) + quint64(d);
+            tooLarge = value > 0x10FFFF;
+        }
+        const qsizetype end = j < n && s[j] == ';' ? j + 1 : j;
+        if (out.isEmpty())
+            out.reserve(n);
+        out.append(s + copied, i - copied);
+        if (tooLarge)
+            out.append("\xEF\xBF\xBD");
+        else
+            out.append("&#").append(QByteArray::number(value)).append(';');
+        copied = end;
+        i = end - 1;
+    }
+    if (copied == 0)
+        return utf8;
+    out.append(s + copied, n - copied);
+    return out;
+}
 
 HtmlDocumentPtr parseHtml(const QString &html)
 {

@@ -46,6 +46,11 @@ public:
     // Every node in document order (pre-order), the root first.
     const std::vector<HtmlNode *> &nodes() const { return m_order; }
 
+    // True when the text was not parsed because it holds more elements than INT_MAX_HTML_ELEMENTS:
+    // the document is then empty.
+    bool refused() const { return m_refused; }
+    void setRefused() { m_refused = true; }
+
     HtmlNode *newNode();
     void setRoot(HtmlNode *root) { m_root = root; }
     void appendToOrder(HtmlNode *node) { m_order.push_back(node); }
@@ -54,6 +59,7 @@ private:
     std::deque<HtmlNode> m_storage;
     std::vector<HtmlNode *> m_order;
     HtmlNode *m_root = nullptr;
+    bool m_refused = false;
 };
 
 using HtmlDocumentPtr = std::shared_ptr<const HtmlDocument>;
@@ -63,7 +69,23 @@ using HtmlDocumentPtr = std::shared_ptr<const HtmlDocument>;
 // scope checks make very deep input take quadratic time.
 inline constexpr int INT_MAX_HTML_NESTING = 512;
 
-// Parses any text (never fails). Nesting deeper than a fixed bound is flattened.
+// The most start tags a text may hold to be parsed. A parsed element costs some hundred bytes
+// (gumbo's node and ours), so a page of nothing but "<br>" costs about 90 times its size; the
+// contents page of a book of ten thousand chapters holds some 30,000 start tags.
+inline constexpr qsizetype INT_MAX_HTML_ELEMENTS = 150000;
+// The message for a page refused for its size.
+extern const QString STR_HTML_TOO_MANY_ELEMENTS;
+
+// Start tags in a text ("<" followed by a letter), counted as the element cap counts them.
+qsizetype countStartTags(const QByteArray &utf8);
+
+// Numeric character references too long for the parser ("&#" with dozens of digits loses the text
+// after it) written as U+FFFD, the character such a reference stands for; references with many
+// leading zeros are written short. Everything else stays as it is.
+QByteArray rewriteLongNumericReferences(const QByteArray &utf8);
+
+// Parses any text. Nesting deeper than a fixed bound is flattened; a text of more than
+// INT_MAX_HTML_ELEMENTS start tags gives an empty document that is refused().
 HtmlDocumentPtr parseHtml(const QString &html);
 
 // Parses a piece of HTML as the content of an element, without the html, head and body that a

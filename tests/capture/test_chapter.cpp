@@ -255,15 +255,17 @@ TEST_F(Capture, FilesReplacedOnlyBySuccess)
     EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("春秋八国，硝烟散尽。\n\n徐凤年骑马回城。")));
 }
 
-TEST_F(Capture, UnwritableTextFailsTheChapter)
+TEST_F(Capture, CharactersTheEncodingLacksAreReplacedAndTheChapterKept)
 {
     book.server.setRoute(QStringLiteral("/emoji.html"), 200,
                          QByteArray("<div id=\"content\">GBK cannot hold this: \xF0\x9F\x98\x80</div>"));
     CaptureRuleList r = rules();
     r.ContentCode = QStringLiteral("UTF-8");
-    EXPECT_FALSE(captureChapterText(book.server.url(QStringLiteral("/emoji.html")), r));
-    EXPECT_FALSE(QFileInfo(file(r)).exists());
-    // A save folder that does not exist fails too.
+    const ChapterCapture outcome = captureChapter(book.server.url(QStringLiteral("/emoji.html")), r);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.replaced, 1);
+    EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("GBK cannot hold this: ?")));
+    // A save folder that does not exist fails (the run makes it before it starts).
     r = rules();
     r.save = dir.path() + QStringLiteral("/missing");
     EXPECT_FALSE(captureChapterText(book.chapterUrl(1), r));
@@ -346,5 +348,134 @@ TEST_F(Capture, ChaptersOnSeveralThreadsAtOnce)
         EXPECT_EQ(results[size_t(i)], 1) << i;
         EXPECT_EQ(readFile(dir.filePath(QStringLiteral("%1.txt").arg(i + 1))),
                   gbkFile(QStringLiteral("并行第%1章的正文内容。").arg(i + 1)));
+    }
+}
+
+TEST_F(Capture, AFurtherPageThatFailsFailsTheWholeChapterAndA404EndsIt)
+{
+    struct Case {
+        const char *what;
+        tess::test::TestRoute page2;
+        bool captured;
+    };
+    const QByteArray page2 = tess::test::chapterPage(QStringLiteral("第二章 老黄"), QStringLiteral("第二页：剑匣背在身后。"));
+    tess::test::TestRoute error500;
+    error500.status = 500;
+    error500.body = "<html><body>Internal Server Error, a long enough error page text</body></html>";
+    tess::test::TestRoute reset;
+    reset.body = page2;
+    reset.closeAfterBytes = 20;
+    tess::test::TestRoute stall;
+    stall.body = page2;
+    stall.stallAfterBytes = 20;
+    stall.stallMs = 4000;
+    tess::test::TestRoute gone;
+    gone.status = 404;
+    gone.body = "<html><body>404 Not Found</body></html>";
+    const Case cases[] = {
+        {"500", error500, false},
+        {"reset", reset, false},
+        {"stall", stall, false},
+        {"404", gone, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        book.server.setRoute(QStringLiteral("/book/12/2_2.html"), c.page2);
+        CaptureRuleList r = rules(3);
+        r.timeout = 1;
+        r.tries = 1;
+        QFile::remove(file(r));
+        const ChapterCapture outcome = captureChapter(book.chapterUrl(2), r);
+        EXPECT_EQ(outcome.ok, c.captured) << outcome.error.toStdString();
+        if (c.captured) {
+            // The chapter ends before the missing page; the pages after it are not asked for.
+            EXPECT_EQ(readFile(file(r)), gbkFile(QStringLiteral("老黄牵马，第一页正文。\n")));
+            EXPECT_EQ(book.server.requestCount(QStringLiteral("/book/12/2_3.html")), 0);
+        } else {
+            // Never a chapter of page 1 alone.
+            EXPECT_FALSE(QFileInfo::exists(file(r)));
+            EXPECT_TRUE(outcome.error.contains(QLatin1String("2_2.html"))) << outcome.error.toStdString();
+            EXPECT_FALSE(outcome.deterministic);
+        }
+        book.server.resetCounters();
+    }
+    // The retry count of the rules is the one used: a page cut off is asked 1 + tries times.
+    book.server.setRoute(QStringLiteral("/book/12/2_2.html"), reset);
+    for (const int tries : {0, 2}) {
+        book.server.resetCounters();
+        CaptureRuleList r = rules(3);
+        r.tries = tries;
+        EXPECT_FALSE(captureChapter(book.chapterUrl(2), r).ok);
+        EXPECT_EQ(book.server.requestCount(QStringLiteral("/book/12/2_2.html")), 1 + tries);
+    }
+}
+
+TEST_F(Capture, NestedMatchesGiveTheirTextOnce)
+{
+    // 512 matching divs, one inside the other, around a long text: the text once, not 512 times.
+    const QString text = QStringLiteral("正文一段。").repeated(20000);
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 0; i < 512; ++i)
+        html += QStringLiteral("<div id=\"content\">");
+    html += text;
+    for (int i = 0; i < 512; ++i)
+        html += QStringLiteral("</div>");
+    // A second match beside the first still counts.
+    html += QStringLiteral("<div id=\"content\">后记。</div></body></html>");
+    book.server.setRoute(QStringLiteral("/nested.html"), 200, html.toUtf8() );
+    CaptureRuleList r = rules(1, 0, QString());
+    r.ContentCode = QStringLiteral("UTF-8");
+    const ChapterCapture outcome = captureChapter(book.server.url(QStringLiteral("/nested.html")), r);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString written = getTextfileContent(file(r), r.code);
+    EXPECT_EQ(written.count(QStringLiteral("正文一段。")), 20000);
+    EXPECT_EQ(written.count(QStringLiteral("后记。")), 1);
+    // Line ends where the nested blocks close are all the rest.
+    EXPECT_LT(written.size(), text.size() + 2048);
+}
+
+TEST_F(Capture, APageOverTheElementCapFailsWithoutRetries)
+{
+    QByteArray html = "<html><body><div id=\"content\">";
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        html += "<br>";
+    html += QStringLiteral("正文足够长的一段文字。").toUtf8() + "</div></body></html>";
+    book.server.setRoute(QStringLiteral("/br.html"), 200, html);
+    CaptureRuleList r = rules();
+    r.ContentCode = QStringLiteral("UTF-8");
+    const ChapterCapture outcome = captureChapter(book.server.url(QStringLiteral("/br.html")), r);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.deterministic);
+    EXPECT_TRUE(outcome.error.contains(STR_HTML_TOO_MANY_ELEMENTS)) << outcome.error.toStdString();
+    EXPECT_EQ(book.server.requestCount(QStringLiteral("/br.html")), 1);
+    EXPECT_FALSE(QFileInfo::exists(file(r)));
+}
+
+TEST_F(Capture, SymbolsTheLegacyEncodingsLackAreWrittenCloseAndCounted)
+{
+    // One page with a bullet, a heart, a check mark and an emoji, in each Chinese legacy encoding.
+    const QString page = QStringLiteral("第一章•好♥了✓天😀完");
+    book.server.setRoute(QStringLiteral("/symbols.html"), 200,
+                         "<div id=\"content\">" + page.toUtf8() + "</div>");
+    struct Case {
+        const char *code;
+        QString written;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"GBK", QStringLiteral("第一章·好?了√天?完"), 4},
+        // ICU's GB2312 has the katakana middle dot where GBK has U+00B7.
+        {"GB2312", QStringLiteral("第一章・好?了√天?完"), 4},
+        {"BIG5", QStringLiteral("第一章·好?了√天?完"), 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        CaptureRuleList r = rules(1, 0, QString());
+        r.ContentCode = QStringLiteral("UTF-8");
+        r.code = QString::fromLatin1(c.code);
+        const ChapterCapture outcome = captureChapter(book.server.url(QStringLiteral("/symbols.html")), r);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.replaced, c.replaced);
+        EXPECT_EQ(getTextfileContent(file(r), r.code), u'\n' + c.written);
     }
 }

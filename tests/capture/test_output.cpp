@@ -1,5 +1,7 @@
 #include "capture/output.h"
 
+#include "storage/filewrite.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 #include "web/fetch.h"
 #include "ziptesting.h"
@@ -9,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace tess;
 using tess::test::readFile;
@@ -289,23 +294,78 @@ TEST(FinalOutput, MissingChapterFileStopsOutput)
 }
 
 // A chapter file that cannot be read would be merged as nothing and then deleted with the rest.
-TEST(FinalOutput, UnreadableChapterFileStopsOutput)
+TEST(FinalOutput, AChapterFileThatCannotBeReadStopsOutput)
+{
+    // Made with things nobody reads as a chapter file, root included: a folder in its place, and
+    // a FIFO (which would also block a reader for ever).
+    tess::test::TestProgramFolder home;
+    ASSERT_TRUE(tess::test::installTemplates(home.path()));
+    for (const bool fifo : {false, true}) {
+        for (const int model : {1, 2, 3, 5, 7}) {
+            SCOPED_TRACE(testing::Message() << (fifo ? "fifo " : "folder ") << model);
+            BookFolder book;
+            const QString blocked = book.files.at(1);
+            ASSERT_TRUE(QFile::remove(blocked));
+            if (fifo)
+                ASSERT_EQ(::mkfifo(QFile::encodeName(blocked).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QDir().mkdir(blocked));
+            const OutputResult r = OutputFinalFile(model, book.files, QStringLiteral("书"));
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.message.contains(blocked)) << r.message.toStdString();
+            EXPECT_TRUE(QFileInfo(book.files.at(0)).isFile());
+            EXPECT_TRUE(QFileInfo(book.files.at(2)).isFile());
+            // Nothing was written beside them (a FIFO is a "system" entry).
+            EXPECT_EQ(QDir(book.folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 3);
+        }
+    }
+}
+
+TEST(FinalOutput, AFullDiskKeepsEveryChapterFileAndTheEarlierOutputAndSaysWhy)
 {
     tess::test::TestProgramFolder home;
     ASSERT_TRUE(tess::test::installTemplates(home.path()));
-    for (const int model : {1, 5, 7}) {
-        SCOPED_TRACE(model);
-        BookFolder book;
-        ASSERT_TRUE(QFile::setPermissions(book.files.at(1), QFileDevice::WriteOwner));
-        QFile probe(book.files.at(1));
-        if (probe.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "this user reads files whatever their permissions";
-        const OutputResult r = OutputFinalFile(model, book.files, QStringLiteral("书"));
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains(book.files.at(1))) << r.message.toStdString();
-        EXPECT_TRUE(book.allChapterFilesExist());
-        EXPECT_EQ(book.entries().size(), 3);
-        QFile::setPermissions(book.files.at(1), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    tess::test::SmallDisk disk(512);
+    static const char *const suffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
+    for (const bool real : {false, true}) {
+        if (real && !disk.mounted()) {
+            std::printf("no right to mount a small tmpfs: only the injected full disk was tried\n");
+            continue;
+        }
+        for (int model = 1; model <= 7; ++model) {
+            SCOPED_TRACE(testing::Message() << (real ? "tmpfs " : "injected ") << model);
+            BookFolder source;
+            QString folder = source.folder;
+            QStringList files = source.files;
+            if (real) {
+                folder = disk.file(QStringLiteral("我的书"));
+                ASSERT_TRUE(QDir().mkpath(folder));
+                files.clear();
+                for (const QString &file : source.files) {
+                    files.append(folder + u'/' + QFileInfo(file).fileName());
+                    ASSERT_TRUE(QFile::copy(file, files.last()));
+                }
+            }
+            QList<QByteArray> texts;
+            for (const QString &file : std::as_const(files))
+                texts.append(readFile(file));
+            const QString out = folder + QStringLiteral("/书") + QLatin1String(suffixes[model]);
+            ASSERT_TRUE(tess::test::writeFile(out, "the earlier book"));
+            if (real)
+                disk.fill();
+            else
+                injectWriteFailure(1, true);
+            const OutputResult r = OutputFinalFile(model, files, QStringLiteral("书"));
+            injectWriteFailure(0);
+            disk.empty();
+            EXPECT_FALSE(r.ok);
+            EXPECT_TRUE(r.message.contains(STR_WRITE_ERR_DISK_FULL)) << r.message.toStdString();
+            for (int i = 0; i < files.size(); ++i)
+                EXPECT_EQ(readFile(files.at(i)), texts.at(i)) << i;
+            EXPECT_EQ(readFile(out), QByteArray("the earlier book"));
+            if (real)
+                QDir(folder).removeRecursively();
+        }
     }
 }
 
@@ -320,9 +380,9 @@ TEST(FinalOutput, MergedTextThatTheEncodingCannotHoldFails)
 
 TEST(Zip, MemberNames)
 {
-    EXPECT_EQ(zipMemberName(QStringLiteral("/home/u/download/书/001 a.txt")),
-              QStringLiteral("home/u/download/书/001 a.txt"));
-    EXPECT_EQ(zipMemberName(QStringLiteral("//srv//x/./y/../z.txt")), QStringLiteral("srv/x/z.txt"));
+    // The book's folder and the file; the folders above it stay out of the archive.
+    EXPECT_EQ(zipMemberName(QStringLiteral("/home/u/download/书/001 a.txt")), QStringLiteral("书/001 a.txt"));
+    EXPECT_EQ(zipMemberName(QStringLiteral("//srv//x/./y/../z.txt")), QStringLiteral("x/z.txt"));
 }
 
 TEST(Zip, ArchiveReadBack)
@@ -339,8 +399,8 @@ TEST(Zip, ArchiveReadBack)
     ASSERT_TRUE(ok);
     ASSERT_EQ(members.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        const QString full = QFileInfo(book.files.at(i)).absoluteFilePath();
-        EXPECT_EQ(members.at(i).name, full.mid(1));
+        const QFileInfo info(book.files.at(i));
+        EXPECT_EQ(members.at(i).name, info.absoluteDir().dirName() + u'/' + info.fileName());
         EXPECT_EQ(members.at(i).compressType, 8);
         EXPECT_EQ(members.at(i).data, readFile(book.files.at(i)));
     }

@@ -588,27 +588,19 @@ TEST_F(SchedulerTest, RelativeSaveFolderLivesInTheProgramFolder)
     EXPECT_FALSE(QFileInfo(QDir(elsewhere.path()).filePath(QStringLiteral("books"))).exists());
 }
 
-TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
+TEST_F(SchedulerTest, EveryMissingFolderOfTheSavePathIsMadeAndOnlyAFailureRefusesTheStart)
 {
+    // The default save path of a new installation lies several missing levels down.
     const StoredTask task = storeTask(3, folder.file(QStringLiteral("nowhere/deeper/book")));
     CaptureScheduler &s = open(task, StartManual);
     QSignalSpy refused(&s, &CaptureScheduler::startRefused);
     s.multithreadingStart();
-    ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused.at(0).value(0).toString(),
-              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(folder.file(QStringLiteral("nowhere/deeper")))));
-    EXPECT_FALSE(s.passRunning());
-    EXPECT_FALSE(s.isOK());
-    EXPECT_EQ(s.queue(), task.chapters);
-
-    // One missing level is created.
-    const StoredTask second = storeTask(2, folder.file(QStringLiteral("books/新书")));
-    CaptureScheduler &t = open(second, StartManual);
-    t.multithreadingStart();
     ASSERT_TRUE(waitPasses(1));
-    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/新书"))).isDir());
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("nowhere/deeper/book"))).isDir());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(3, 1));
 
-    // Typed with a closing separator, the missing level is still the book's own folder.
+    // Typed with a closing separator, the last level is still the book's own folder.
     const StoredTask third = storeTask(2, folder.file(QStringLiteral("books/另一本书/")));
     CaptureScheduler &u = open(third, StartManual);
     u.multithreadingStart();
@@ -616,14 +608,21 @@ TEST_F(SchedulerTest, InvalidSavePathRefusesTheStart)
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/另一本书"))).isDir());
     EXPECT_EQ(storedComplete(third.id), QList<int>(2, 1));
 
-    // The message names the folder above the book's folder, separator or not.
-    const StoredTask fourth = storeTask(1, folder.file(QStringLiteral("nowhere/deeper/book/")));
+    // A file where a folder must be: refused, naming it and why, and nothing is captured.
+    QFile plain(folder.file(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const StoredTask fourth = storeTask(1, folder.file(QStringLiteral("plain.txt/sub/book")));
     CaptureScheduler &v = open(fourth, StartManual);
     QSignalSpy refusedAgain(&v, &CaptureScheduler::startRefused);
     v.multithreadingStart();
     ASSERT_EQ(refusedAgain.size(), 1);
     EXPECT_EQ(refusedAgain.at(0).value(0).toString(),
-              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1@1").arg(QDir::toNativeSeparators(folder.file(QStringLiteral("nowhere/deeper")))));
+              QStringLiteral("@2保存路径@2不正确，请重新设定！@1%1：不是文件夹@1")
+                  .arg(QDir::toNativeSeparators(folder.file(QStringLiteral("plain.txt")))));
+    EXPECT_FALSE(v.passRunning());
+    EXPECT_FALSE(v.isOK());
+    EXPECT_EQ(v.queue(), fourth.chapters);
 }
 
 TEST_F(SchedulerTest, ConfirmedCloseDuringAPassEndsAfterThePassWithoutRetryOrOutput)

@@ -168,11 +168,12 @@ struct TestServer::Impl {
         const qint64 cut = route.closeAfterBytes;
         const qint64 stallAt = route.stallAfterBytes;
         const int stallMs = route.stallMs;
+        const int trickleMs = route.trickleMs;
         auto stalled = std::make_shared<bool>(false);
         res.set_content_provider(
             data->size(), route.contentType.toStdString(),
-            [this, data, cut, stallAt, stallMs, stalled](size_t offset, size_t length,
-                                                         httplib::DataSink &sink) {
+            [this, data, cut, stallAt, stallMs, trickleMs, stalled](size_t offset, size_t length,
+                                                                    httplib::DataSink &sink) {
                 if (stallAt >= 0 && !*stalled && offset >= size_t(stallAt)) {
                     *stalled = true;
                     if (!sleepFor(stallMs))
@@ -185,6 +186,12 @@ struct TestServer::Impl {
                     limit = std::min(limit, size_t(stallAt));
                 if (offset >= limit)
                     return false; // the cut: the connection closes before the announced length
+                if (trickleMs > 0) {
+                    if (offset > 0 && !sleepFor(trickleMs))
+                        return false;
+                    sink.write(data->data() + offset, 1);
+                    return true;
+                }
                 sink.write(data->data() + offset, std::min(length, limit - offset));
                 return true;
             },

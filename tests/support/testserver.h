@@ -27,6 +27,7 @@ struct TestRoute {
         -1; // announce the whole length but close the connection after this many body bytes
     qint64 stallAfterBytes = -1; // send this many body bytes, then wait stallMs before the rest
     int stallMs = 0;
+    int trickleMs = 0; // send the body one byte at a time, this many milliseconds apart
 
     TestRoute &addHeader(const QByteArray &name, const QByteArray &value)
     {

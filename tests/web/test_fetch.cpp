@@ -2,6 +2,7 @@
 #include "support/testserver.h"
 #include "web/fetch.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -262,25 +263,52 @@ TEST_F(Fetch, ASelfSignedCertificateFailsVerification)
     EXPECT_EQ(tls.requestCount(QStringLiteral("/secret")), 0);
 }
 
-TEST_F(Fetch, ABodyAboveTheCapEndsTheAttempt)
+TEST_F(Fetch, ABodyAboveTheCapEndsTheFetchWithoutFurtherAttempts)
 {
-    // 64 MiB and one byte of blanks shrink to about 64 KiB on the wire.
+    // One byte above the cap of blanks shrinks to a few KiB on the wire.
     TestRoute bomb;
-    bomb.body = gzipBytes(QByteArray((qsizetype(64) << 20) + 1, ' '));
+    bomb.body = gzipBytes(QByteArray(INT_MAX_PAGE_BYTES + 1, ' '));
     bomb.addHeader("Content-Encoding", "gzip");
     server.setRoute(QStringLiteral("/bomb"), bomb);
     ConsoleCapture console;
-    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/bomb")), 5, 0));
+    FetchFailure failure;
+    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/bomb")), 5, 3, &failure));
     const QStringList lines = console.lines();
+    // The same body would be refused again: one attempt, not four.
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("64 MiB"))) << lines[0].toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/bomb")), 1);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("8 MiB"))) << lines[0].toStdString();
+    EXPECT_TRUE(failure.deterministic);
 
     TestRoute fits = bomb;
-    fits.body = gzipBytes(QByteArray(qsizetype(8) << 20, ' '));
+    fits.body = gzipBytes(QByteArray(INT_MAX_PAGE_BYTES, ' '));
     server.setRoute(QStringLiteral("/fits"), fits);
     const OptionalResponse res = getHtmlRequests(server.url(QStringLiteral("/fits")), 5, 0);
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->body.size(), qsizetype(8) << 20);
+    EXPECT_EQ(res->body.size(), INT_MAX_PAGE_BYTES);
+}
+
+TEST_F(Fetch, AServerSendingOneBytePerSecondIsCutAtTheDeadline)
+{
+    // No gap between bytes reaches the time-out, so only the deadline of the whole attempt ends it.
+    TestRoute trickle;
+    trickle.body = QByteArray(200, 'x');
+    trickle.trickleMs = 1000;
+    server.setRoute(QStringLiteral("/trickle"), trickle);
+    ConsoleCapture console;
+    FetchFailure failure;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/trickle")), 2, 0, &failure));
+    const qint64 took = clock.elapsed();
+    const QStringList lines = console.lines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("not complete after 8 s"))) << lines[0].toStdString();
+    EXPECT_FALSE(failure.deterministic);
+    // Ended at 2 s x INT_FETCH_DEADLINE_FACTOR, far before the 200 s the body would take.
+    EXPECT_LT(took, 30000);
+    std::fprintf(stderr, "one byte per second, --timeout 2: ended after %lld ms\n", static_cast<long long>(took));
+    server.stop();
 }
 
 TEST_F(Fetch, NonAsciiAddressesAreSentPercentEncoded)

@@ -164,7 +164,9 @@ TEST(HtmlTree, RandomMarkupGivesConsistentTrees)
 // survives.
 TEST(HtmlTree, DeepNestingIsBoundedAndKeepsTheText)
 {
-    const int levels = 100000;
+    // Deep enough to need the bound, while the three tags a level of a table costs stay under the
+    // element cap.
+    const int levels = 40000;
     const struct {
         const char *open;
         const char *close;
@@ -270,3 +272,52 @@ TEST(HtmlTree, WorksOnManyThreadsAtOnce)
 }
 
 } // namespace
+
+TEST(HtmlTree, OverlongNumericReferencesBecomeOneReplacementCharacter)
+{
+    const QString forty = QStringLiteral("9").repeated(40);
+    // In text the characters after the reference stay.
+    const HtmlDocumentPtr text = parseHtml(QStringLiteral("<p>前文&#%1;ch1 后文</p>").arg(forty));
+    EXPECT_EQ(text->root()->textContent(), QStringLiteral("前文\uFFFDch1 后文"));
+    // In an attribute the element after it (a chapter link of the list) is still there.
+    const HtmlDocumentPtr attr = parseHtml(
+        QStringLiteral("<a title=\"x&#%1;y\">a</a><ul><li><a href=\"ch1.html\">第一章</a></li></ul>").arg(forty));
+    int links = 0;
+    for (const HtmlNode *n : attr->nodes()) {
+        if (n->isElement() && n->name == QLatin1String("a"))
+            ++links;
+    }
+    EXPECT_EQ(links, 2);
+    EXPECT_TRUE(attr->root()->textContent().contains(QStringLiteral("第一章")));
+
+    struct Case {
+        QByteArray in, out;
+    };
+    const Case cases[] = {
+        {"&#" + QByteArray(40, '9') + ";x", "\xEF\xBF\xBDx"},
+        {"&#x" + QByteArray(30, 'f') + ";", "\xEF\xBF\xBD"},
+        {"&#" + QByteArray(40, '9'), "\xEF\xBF\xBD"},          // without the semicolon
+        {"&#" + QByteArray(30, '0') + "65;", "&#65;"},         // leading zeros: written short
+        {"&#x" + QByteArray(20, '0') + "10FFFF;", "&#1114111;"},
+        {"&#1234567;", "&#1234567;"},                         // short enough: as it is
+        {"&#65; &amp; &#x41;", "&#65; &amp; &#x41;"},
+        {"&#", "&#"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rewriteLongNumericReferences(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(HtmlTree, APageOfMoreElementsThanTheCapIsRefused)
+{
+    QString page;
+    page.reserve(4 * (INT_MAX_HTML_ELEMENTS + 1));
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        page += QStringLiteral("<br>");
+    const HtmlDocumentPtr doc = parseHtml(page);
+    EXPECT_TRUE(doc->refused());
+    EXPECT_EQ(doc->nodes().size(), 1u);
+    page.chop(4);
+    EXPECT_FALSE(parseHtml(page)->refused());
+    // "<" followed by a letter counts; text with "<" in it does not.
+    EXPECT_EQ(countStartTags("<a><b>x</b>1 < 2 <3 <!-- c -->"), 2);
+}

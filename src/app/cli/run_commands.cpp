@@ -89,7 +89,8 @@ int runRun(const QStringList &arguments)
     scheduler.setEngine(defaultRunEngine());
     if (!scheduler.load(taskId, false, startMode))
         return failure(scheduler.lastError());
-    if (scheduler.queue().isEmpty()) {
+    // A finished task whose output is missing goes on: the run writes the output.
+    if (scheduler.queue().isEmpty() && !scheduler.outputMissing()) {
         err(QStringLiteral("任务已下载完成：《%1》\n").arg(scheduler.bookName()));
         return Ok;
     }

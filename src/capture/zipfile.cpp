@@ -1,0 +1,101 @@
+#include "capture/zipfile.h"
+
+#include "storage/filewrite.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
+
+namespace tess {
+
+namespace {
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+} // namespace
+
+MemoryZip::MemoryZip(const QByteArray &initial)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source copies nothing until written: `initial` stays ours until the constructor ends,
+    // so it is copied into memory the source owns.
+    void *data = nullptr;
+    if (!initial.isEmpty()) {
+        data = std::malloc(size_t(initial.size()));
+        if (!data) {
+            m_error = QStringLiteral("out of memory");
+            return;
+        }
+        std::memcpy(data, initial.constData(), size_t(initial.size()));
+    }
+    m_source = zip_source_buffer_create(data, zip_uint64_t(initial.size()), data ? 1 : 0, &error);
+    if (!m_source) {
+        std::free(data);
+        m_error = zipErrorText(&error);
+        zip_error_fini(&error);
+        return;
+    }
+    // The archive must not free the source on close: its bytes are read afterwards.
+    zip_source_keep(m_source);
+    m_zip = zip_open_from_source(m_source, initial.isEmpty() ? ZIP_TRUNCATE : 0, &error);
+    if (!m_zip) {
+        m_error = zipErrorText(&error);
+        zip_source_free(m_source);
+        zip_source_free(m_source);
+        m_source = nullptr;
+    }
+    zip_error_fini(&error);
+}
+
+MemoryZip::~MemoryZip()
+{
+    discard();
+}
+
+void MemoryZip::discard()
+{
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+    }
+    if (m_source) {
+        zip_source_free(m_source);
+        m_source = nullptr;
+    }
+}
+
+bool MemoryZip::writeTo(const QString &file)
+{
+    if (!m_zip) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("the archive is not open");
+        return false;
+    }
+    if (zip_close(m_zip) != 0) {
+        m_error = QString::fromUtf8(zip_strerror(m_zip));
+        discard();
+        return false;
+    }
+    m_zip = nullptr;
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool read = zip_source_stat(m_source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(m_source) == 0;
+    if (read) {
+        bytes.resize(qsizetype(st.size));
+        const zip_int64_t n = zip_source_read(m_source, bytes.data(), st.size);
+        read = n >= 0 && zip_uint64_t(n) == st.size;
+        zip_source_close(m_source);
+    }
+    if (!read) {
+        m_error = QString::fromUtf8(zip_error_strerror(zip_source_error(m_source)));
+        discard();
+        return false;
+    }
+    discard();
+    return writeFileAtomically(file, bytes, &m_error);
+}
+
+} // namespace tess

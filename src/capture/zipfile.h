@@ -1,0 +1,36 @@
+#pragma once
+// ZIP archives built in memory and written with writeFileAtomically, so an archive goes to disk
+// through the same checked write as every other file.
+
+#include <QByteArray>
+#include <QString>
+
+struct zip;
+struct zip_source;
+
+namespace tess {
+
+class MemoryZip {
+public:
+    // A new archive, or (with `initial` bytes of an archive) one to add to. `ok()` tells.
+    explicit MemoryZip(const QByteArray &initial = QByteArray());
+    ~MemoryZip();
+    MemoryZip(const MemoryZip &) = delete;
+    MemoryZip &operator=(const MemoryZip &) = delete;
+
+    bool ok() const { return m_zip != nullptr; }
+    struct zip *handle() const { return m_zip; }
+    QString errorString() const { return m_error; }
+
+    // Closes the archive and writes it to `file`. False with errorString() when either fails.
+    bool writeTo(const QString &file);
+    // Drops the archive without writing anything.
+    void discard();
+
+private:
+    struct zip *m_zip = nullptr;
+    struct zip_source *m_source = nullptr;
+    QString m_error;
+};
+
+} // namespace tess
