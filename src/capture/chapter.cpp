@@ -1,5 +1,6 @@
 #include "capture/chapter.h"
 
+#include "capture/nextpage.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
@@ -8,12 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tess {
 
 const QStringList STRS_COMBOBOX_PAGES_MODEL = {
     QStringLiteral("插入后缀页"),
     QStringLiteral("顺序页数"),
+    QStringLiteral("下一页链接"),
 };
 
 namespace {
@@ -138,7 +141,9 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
     QString raw;
     for (const HtmlNode *node : outermostNodes(nodes)) {
         raw += u'\n';
-        raw += deleteHtmlTag(node->html());
+        // A comment the rule picked by its text is meant for that text (sites hide chapter text in
+        // comments); written back as markup it would be a comment again and give nothing.
+        raw += deleteHtmlTag(node->comment ? node->text : node->html());
     }
     return getHandleText(raw, op, ahead, behind, expression1, expression2, regular);
 }
@@ -147,19 +152,39 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits)
+                             const FetchLimits &limits, const PageFollow &follow)
 {
     ChapterTexts result;
-    const QStringList urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
-    for (qsizetype k = 0; k < urls.size(); ++k) {
-        const QString &pageUrl = urls.at(k);
+    const bool following = page != 0 && count >= 2 && pageModel == INT_PAGE_MODEL_NEXT_LINK;
+    const int most = following ? qBound(1, count, INT_MAX_NEXT_PAGES) : 0;
+    const QStringList words =
+        following ? (follow.nextText.trimmed().isEmpty() ? STRS_NEXT_PAGE_TEXTS : nextTextWords(follow.nextText))
+                  : QStringList();
+    const QStringList counted =
+        following ? QStringList{url} : getChapterPageUrls(url, page, pageModel, count, pagePart);
+
+    // Pages that end the chapter when a next link leads there.
+    QSet<QString> seen;
+    if (following) {
+        if (!follow.contentsUrl.isEmpty())
+            seen.insert(pageKey(follow.contentsUrl));
+        if (!follow.nextChapterUrl.isEmpty())
+            seen.insert(pageKey(follow.nextChapterUrl));
+    }
+
+    QString pageUrl = counted.value(0);
+    for (qsizetype k = 0; !pageUrl.isEmpty(); ++k) {
+        const QString current = pageUrl;
+        pageUrl = following ? QString() : counted.value(k + 1);
+        if (following)
+            seen.insert(pageKey(current));
         FetchFailure failure;
-        const OptionalResponse res = getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure);
+        const OptionalResponse res = getHtmlRequests(current, limits.timeout, limits.tries, &failure);
         if (!res) {
-            result.urls.append(pageUrl);
-            result.failed.append(pageUrl);
+            result.urls.append(current);
+            result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(pageUrl, failure.error);
+            result.error = QStringLiteral("%1: %2").arg(current, failure.error);
             result.deterministic = failure.deterministic;
             continue;
         }
@@ -167,31 +192,44 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             // A further page that is not there ends the chapter; one the server failed to make
             // would leave the chapter half, so it fails the chapter like a page never fetched.
             if (res->status == 404 || res->status == 410) {
-                result.urls.append(pageUrl);
+                result.urls.append(current);
                 result.texts.append(QString());
                 break;
             }
             if (res->status >= 500) {
-                result.urls.append(pageUrl);
-                result.failed.append(pageUrl);
+                result.urls.append(current);
+                result.failed.append(current);
                 result.texts.append(QString());
-                result.error = QStringLiteral("%1: HTTP %2").arg(pageUrl).arg(res->status);
+                result.error = QStringLiteral("%1: HTTP %2").arg(current).arg(res->status);
                 continue;
             }
         }
-        result.urls.append(pageUrl);
+        result.urls.append(current);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
         const HtmlDocumentPtr doc = parseHtml(html);
         if (doc->refused()) {
-            result.failed.append(pageUrl);
+            result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(pageUrl, STR_HTML_TOO_MANY_ELEMENTS);
+            result.error = QStringLiteral("%1: %2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
         }
         result.texts.append(getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1,
                                         expression2, regular));
+        if (!following)
+            continue;
+        // The page that answered may stand at another address after a redirect.
+        if (!res->url.isEmpty())
+            seen.insert(pageKey(res->url));
+        const QString next = nextPageLink(*doc, res->url.isEmpty() ? current : res->url, words);
+        if (next.isEmpty() || seen.contains(pageKey(next)))
+            break;
+        if (result.urls.size() >= most) {
+            result.capped = true;
+            break;
+        }
+        pageUrl = next;
     }
     return result;
 }
@@ -238,7 +276,7 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
-        FetchLimits{rules.timeout, rules.tries});
+        FetchLimits{rules.timeout, rules.tries}, PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl});
     if (!texts.failed.isEmpty()) {
         outcome.error = texts.error;
         outcome.deterministic = texts.deterministic;

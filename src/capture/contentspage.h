@@ -10,6 +10,9 @@
 
 namespace tess {
 
+// The most contents pages read by next-page links, the first included.
+inline constexpr int INT_MAX_CONTENTS_PAGES = 200;
+
 struct ContentsRule {
     int model = 0;
     QString name;
@@ -19,21 +22,36 @@ struct ContentsRule {
     QString bookTag;
     QString bookAttr;
     QString bookValue;
+    QString nextText; // next-page link texts ("|" between words); "" when the contents are one page
 };
 
 struct ContentsPage {
     bool fetched = false; // a usable response came
     QString code;         // the encoding the page was decoded with
     QString book;         // "" when the book name rule found none
-    ChapterHyperlinks chapters;
+    ChapterHyperlinks chapters; // of all pages, joined; repeated links once (see joinContentsPages)
+    ChapterHyperlinks all;      // of all pages, joined, repeats kept
+    int pages = 0;              // contents pages read
+    QStringList failed;         // a following contents page that could not be fetched (reading ended there)
+    bool capped = false;        // next links went on past INT_MAX_CONTENTS_PAGES
 };
+
+// The chapter lists of several contents pages as one: in page order, every link once. A link
+// shown more than once (a latest-chapters block on every page, pages that overlap) keeps its
+// first place, unless the numbers in the links show that its last places keep the chapters in
+// order and the first places do not: a latest-chapters block above the list would otherwise move
+// the book's last chapters to its front. `all` gets the lists joined with their repeats.
+ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, ChapterHyperlinks *all = nullptr);
 
 // True for the encodings that mean "detect it": "自动检测", "auto" or nothing.
 bool isAutoCode(const QString &code);
 
 // Fetches `url` (`timeout` seconds, `_try` retries), decodes it in `code` (detected when
 // isAutoCode), white space between tags removed, and applies both rules. Not fetched when no
-// usable response came; the other fields are empty then.
+// usable response came; the other fields are empty then. With a rule that names next-page link
+// texts the pages those links lead to are read too (each page once, at most
+// INT_MAX_CONTENTS_PAGES, in the first page's encoding) and their chapters joined; the book name
+// is the first page's.
 ContentsPage readContentsPage(const QString &url, const QString &code, const ContentsRule &rule, int timeout = 15,
                               int _try = 3);
 
