@@ -93,8 +93,7 @@ TEST(PageText, PlainTextOfSelectedNodes)
               QStringLiteral("\n第一章 正文藏在注释里"));
     EXPECT_EQ(getPageText(QStringLiteral("<div><!--正文<p>一 &amp; 二</p>--></div>"), 5, {}, {},
                           QStringLiteral("正文<p>一 &amp; 二</p>")),
-              QStringLiteral("\n") + deleteHtmlTag(QStringLiteral("正文<p>一 &amp; 二</p>")));
-    EXPECT_TRUE(deleteHtmlTag(QStringLiteral("正文<p>一 &amp; 二</p>")).contains(QStringLiteral("一 & 二")));
+              QStringLiteral("\n正文一 & 二"));
     // A page without the rule's nodes gives "".
     EXPECT_EQ(getPageText(QStringLiteral("<p>x</p>"), 0, QStringLiteral("div"), {}, {}), QString());
     // Every selected node adds an LF and its text.
