@@ -2,6 +2,7 @@
 
 #include "web/url.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace tess {
@@ -31,6 +32,19 @@ bool isWebAddress(const QString &url)
 {
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// "javascript:", "mailto:" and the like: links that lead to no page. A host with a port
+// ("h:8080/x") is not one of them.
+bool hasOtherScheme(const QString &href)
+{
+    thread_local const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?![0-9])"));
+    const QRegularExpressionMatch m = scheme.match(href);
+    if (!m.hasMatch())
+        return false;
+    const QString name = m.captured(1);
+    return name.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
+           name.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace
@@ -65,7 +79,7 @@ QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStr
         if (!n->isElement() || n->name != QLatin1String("a"))
             continue;
         const QString href = n->attributeValue(QStringLiteral("href")).trimmed();
-        if (href.isEmpty() || href.startsWith(u'#'))
+        if (href.isEmpty() || href.startsWith(u'#') || hasOtherScheme(href))
             continue;
         const QString word = linkWord(n->textContent());
         if (word.isEmpty())
