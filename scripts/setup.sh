@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libbrotli-dev
   tango-icon-theme fonts-noto-cjk
   xvfb xauth
-  default-jre-headless epubcheck python3 unzip
+  default-jre-headless epubcheck python3 python3-openpyxl unzip
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "dialogs/capturelogmanager.h"
 #include "dialogs/readme.h"
 #include "dialogs/systemsetup.h"
+#include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
@@ -625,7 +626,7 @@ void main::onOpenSavePath()
         openFileRelationApp(save);
 }
 
-void main::onWebSites() { notAvailable(QStringLiteral("预设网站")); }
+void main::onWebSites() { WebSiteManager::showWindow(this, m_tipTime, m_timeout, m_tryTime); }
 void main::onCaptureLog()
 {
     captureLogManager window(this, m_tipTime);

@@ -1,0 +1,219 @@
+// tessarine-cli add: stores a new task from a contents page, as the chapter list editor does.
+
+#include "app/cli/cli.h"
+#include "app/cli/options.h"
+#include "app/constants.h"
+#include "capture/contentspage.h"
+#include "sites/presetstore.h"
+#include "storage/settings.h"
+#include "storage/taskrecords.h"
+#include "tasks/chapterlist.h"
+#include "tasks/taskstore.h"
+#include "web/fetch.h"
+#include "web/url.h"
+
+namespace tess::cli {
+
+namespace {
+
+// Wizard rule list entries that the options set.
+enum Entry {
+    DirModel = 0,
+    DirTagName,
+    DirAttrName,
+    DirAttrValue,
+    DirRegular,
+    BookNameTag,
+    BookNameAttr,
+    BookNameValue,
+    ContentModel,
+    ContentTagName,
+    ContentAttrName,
+    ContentAttrValue,
+    ContentPage,
+    PageModel,
+    PageUrl,
+    TrimModel,
+    DelAhead,
+    DelBehind,
+    CleanAd1,
+    CleanAd2,
+    AdRegular,
+    DirCode,
+    ContentCode,
+};
+
+int runAdd(const QStringList &arguments)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "由目录页新建下载任务（同生成任务窗口），输出任务编号。规则取自该网址所属的预设网站，给出的选项优先"));
+    p.addPositionalArgument(QStringLiteral("CONTENTS_URL"), QStringLiteral("目录页地址"));
+    p.addOptions({
+        {QStringLiteral("model"), QStringLiteral("目录规则：选择模式 0-5"), QStringLiteral("N")},
+        {QStringLiteral("tag"), QStringLiteral("目录规则：标签名"), QStringLiteral("T")},
+        {QStringLiteral("attr"), QStringLiteral("目录规则：属性名"), QStringLiteral("A")},
+        {QStringLiteral("value"), QStringLiteral("目录规则：属性值或关键字"), QStringLiteral("V")},
+        {QStringLiteral("regular"), QStringLiteral("目录规则：属性值为正则表达式")},
+        {QStringLiteral("book-tag"), QStringLiteral("书名标签名（无预设时默认 h2）"), QStringLiteral("T")},
+        {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
+        {QStringLiteral("book-value"), QStringLiteral("书名属性值"), QStringLiteral("V")},
+        {QStringLiteral("page-code"), QStringLiteral("目录页编码，auto 为自动检测（无预设时默认）"), QStringLiteral("ENC")},
+        {QStringLiteral("text-model"), QStringLiteral("正文规则：选择模式 0-3"), QStringLiteral("N")},
+        {QStringLiteral("text-tag"), QStringLiteral("正文规则：标签名"), QStringLiteral("T")},
+        {QStringLiteral("text-attr"), QStringLiteral("正文规则：属性名"), QStringLiteral("A")},
+        {QStringLiteral("text-value"), QStringLiteral("正文规则：属性值"), QStringLiteral("V")},
+        {QStringLiteral("text-code"), QStringLiteral("章节页编码，auto 为自动检测（无预设时默认）"), QStringLiteral("ENC")},
+        {QStringLiteral("pages"), QStringLiteral("每章页数，2 以上为分页（无预设时默认 1）"), QStringLiteral("N")},
+        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数"), QStringLiteral("0|1")},
+        {QStringLiteral("page-part"), QStringLiteral("插入的分页网址部分"), QStringLiteral("P")},
+        {QStringLiteral("trim"), QStringLiteral("修整模式 0-6"), QStringLiteral("N")},
+        {QStringLiteral("ahead"), QStringLiteral("删前端行数 0-20"), QStringLiteral("N")},
+        {QStringLiteral("behind"), QStringLiteral("删后端行数 0-20"), QStringLiteral("N")},
+        {QStringLiteral("ad1"), QStringLiteral("清除表达式1"), QStringLiteral("E")},
+        {QStringLiteral("ad2"), QStringLiteral("清除表达式2"), QStringLiteral("E")},
+        {QStringLiteral("ad-plain"), QStringLiteral("清除表达式按原文匹配")},
+        {QStringLiteral("ad-regular"), QStringLiteral("清除表达式为正则表达式（无预设时默认）")},
+        {QStringLiteral("name"), QStringLiteral("任务名（默认为目录页的书名）"), QStringLiteral("BOOK")},
+        {QStringLiteral("save"), QStringLiteral("保存文件夹（默认为保存根目录下的书名文件夹）"), QStringLiteral("DIR")},
+        {QStringLiteral("save-model"), QStringLiteral("输出方式 0-7（默认为系统设置）"), QStringLiteral("N")},
+        {QStringLiteral("code"), QStringLiteral("任务的文本编码（默认为系统设置）"), QStringLiteral("ENC")},
+        {QStringLiteral("dedupe"), QStringLiteral("删除重复章节：first 保留前面（删重1），last 保留后面（删重2）"),
+         QStringLiteral("first|last")},
+    });
+    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+        return rc;
+    const QString url = p.positionalArguments().first().trimmed();
+
+    // The preset site of the address's scheme and host, as the wizard's query finds it.
+    WizardRuleList rules;
+    bool haveContentsRule = false, haveTextRule = false;
+    QString presetName;
+    if (const qint64 siteId = findPresetSite(getDomainFromeUrl(url, 1)); siteId > 0) {
+        const std::optional<PresetSite> site = getPresetSite(siteId);
+        if (site) {
+            rules = presetRuleValues(getDictFromDb(siteId));
+            rules << site->code << site->textCode;
+            presetName = site->name;
+            haveContentsRule = haveTextRule = true;
+        }
+    }
+    if (rules.isEmpty()) {
+        rules = presetRuleValues({});
+        rules << QStringLiteral("auto") << QStringLiteral("auto");
+        rules[BookNameTag] = QStringLiteral("h2");
+        rules[ContentPage] = QStringLiteral("1");
+        rules[AdRegular] = QStringLiteral("1");
+    }
+
+    // Options override the preset, one value at a time.
+    struct IntOpt {
+        const char *name;
+        Entry entry;
+        int low, high;
+    };
+    const IntOpt intOpts[] = {
+        {"model", DirModel, 0, 5},    {"text-model", ContentModel, 0, 3}, {"pages", ContentPage, 1, 1000},
+        {"page-model", PageModel, 0, 1}, {"trim", TrimModel, 0, 6},        {"ahead", DelAhead, 0, 20},
+        {"behind", DelBehind, 0, 20},
+    };
+    for (const IntOpt &o : intOpts) {
+        const QString name = QString::fromLatin1(o.name);
+        if (!p.isSet(name))
+            continue;
+        int v = 0;
+        if (!intOption(p, name, o.low, o.high, 0, &v))
+            return Usage;
+        rules[o.entry] = QString::number(v);
+    }
+    struct TextOpt {
+        const char *name;
+        Entry entry;
+    };
+    const TextOpt textOpts[] = {
+        {"tag", DirTagName},          {"attr", DirAttrName},          {"value", DirAttrValue},
+        {"book-tag", BookNameTag},    {"book-attr", BookNameAttr},    {"book-value", BookNameValue},
+        {"text-tag", ContentTagName}, {"text-attr", ContentAttrName}, {"text-value", ContentAttrValue},
+        {"page-part", PageUrl},       {"ad1", CleanAd1},              {"ad2", CleanAd2},
+        {"page-code", DirCode},       {"text-code", ContentCode},
+    };
+    for (const TextOpt &o : textOpts) {
+        if (p.isSet(QString::fromLatin1(o.name)))
+            rules[o.entry] = p.value(QString::fromLatin1(o.name));
+    }
+    if (p.isSet(QStringLiteral("regular")))
+        rules[DirRegular] = QStringLiteral("1");
+    if (p.isSet(QStringLiteral("ad-plain")) && p.isSet(QStringLiteral("ad-regular")))
+        return usageError(QStringLiteral("--ad-plain and --ad-regular exclude each other"));
+    if (p.isSet(QStringLiteral("ad-plain")))
+        rules[AdRegular] = QStringLiteral("0");
+    if (p.isSet(QStringLiteral("ad-regular")))
+        rules[AdRegular] = QStringLiteral("1");
+    haveContentsRule = haveContentsRule || p.isSet(QStringLiteral("model"));
+    haveTextRule = haveTextRule || p.isSet(QStringLiteral("text-model"));
+    if (!haveContentsRule || !haveTextRule)
+        return failure(QStringLiteral("未找到“%1”的预设网站，请用 %2 给出规则")
+                           .arg(getDomainFromeUrl(url, 1),
+                                !haveContentsRule ? QStringLiteral("--model 等选项给出目录") : QStringLiteral("--text-model 等选项给出正文")));
+
+    int saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);
+    if (!intOption(p, QStringLiteral("save-model"), 0, 7, saveModel, &saveModel))
+        return Usage;
+    QString code = settings::readText(settings::Key::Code, settings::Reader::TaskGeneration);
+    if (p.isSet(QStringLiteral("code"))) {
+        const int index = codeIndex(p.value(QStringLiteral("code")).trimmed());
+        if (index < 1)
+            return usageError(QStringLiteral("--code must be one of %1").arg(outputCodes().join(QStringLiteral(", "))));
+        code = STRS_COMBOBOX_CODE.at(index);
+    }
+    const QString dedupe = p.value(QStringLiteral("dedupe"));
+    if (!dedupe.isEmpty() && dedupe != QLatin1String("first") && dedupe != QLatin1String("last"))
+        return usageError(QStringLiteral("--dedupe must be first or last, not \"%1\"").arg(dedupe));
+
+    // The contents test, as `toc` runs it.
+    initHttpClient();
+    const ContentsRule rule{intFromStr(rules[DirModel]), rules[DirTagName], rules[DirAttrName], rules[DirAttrValue],
+                            intFromStr(rules[DirRegular]), rules[BookNameTag], rules[BookNameAttr], rules[BookNameValue]};
+    const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
+    if (!page.fetched)
+        return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.chapters.links.isEmpty())
+        return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
+    // The task keeps the encodings the pages are read in, never "detect".
+    rules[DirCode] = page.code;
+    resolveTaskCodes(rules, page.code, page.chapters.links.first());
+
+    NewTask task;
+    for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
+        task.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
+    if (!dedupe.isEmpty()) {
+        const QList<int> repeated = repeatedRows(page.chapters.links, dedupe == QLatin1String("last"));
+        for (auto it = repeated.crbegin(); it != repeated.crend(); ++it)
+            task.chapters.removeAt(*it);
+        if (!repeated.isEmpty())
+            err(withoutMarkers(repeatedMessage(int(repeated.size()), dedupe == QLatin1String("last"))) + u'\n');
+    }
+    const QString book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
+    task.name = p.isSet(QStringLiteral("name")) ? p.value(QStringLiteral("name")) : book;
+    task.url = url;
+    task.save = p.isSet(QStringLiteral("save")) ? p.value(QStringLiteral("save")) : defaultSavePath(book);
+    task.code = code;
+    task.saveModel = saveModel;
+    task.rules = rules;
+    const StoreResult stored = saveRulesInDatabase(task);
+    if (stored.id == 0)
+        return failure(withoutMarkers(stored.message));
+    if (!stored.message.isEmpty())
+        err(withoutMarkers(stored.message) + u'\n');
+    if (!presetName.isEmpty())
+        err(QStringLiteral("已引用预设网站“%1”的规则\n").arg(presetName));
+    err(QStringLiteral("成功添加“%1”任务：%2 个章节，保存到 %3\n").arg(task.name).arg(task.chapters.size()).arg(task.save));
+    out(QString::number(stored.id) + u'\n');
+    return Ok;
+}
+
+} // namespace
+
+TESS_CLI_COMMAND("add", "由目录页新建任务：add CONTENTS_URL（规则取自预设网站或选项）", runAdd);
+
+} // namespace tess::cli

@@ -1,0 +1,108 @@
+#include "sites/sitelibrary.h"
+
+#include "app/constants.h"
+#include "sites/presetstore.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+
+#include <QDebug>
+#include <QSet>
+
+namespace tess {
+
+namespace {
+
+void warn(const char *where, const std::exception &e)
+{
+    qWarning().noquote() << QStringLiteral("%1:%2").arg(QLatin1String(where), QString::fromUtf8(e.what()));
+}
+
+QList<SiteRow> rowsOf(const DbRows &rows)
+{
+    QList<SiteRow> sites;
+    for (const DbRow &row : rows)
+        sites.append(SiteRow{row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString()});
+    return sites;
+}
+
+} // namespace
+
+QList<SiteRow> listSites()
+{
+    try {
+        return rowsOf(getDatabFromSQL(QStringLiteral("SELECT id, name, domain FROM WebSites ORDER BY sort, id")));
+    } catch (const std::exception &e) {
+        warn("listSites", e);
+        return {};
+    }
+}
+
+QList<SiteRow> listSites(const QList<qint64> &ids)
+{
+    // Filtered here rather than with a statement built from the ids: the list is small.
+    const QSet<qint64> wanted(ids.begin(), ids.end());
+    QList<SiteRow> sites;
+    for (const SiteRow &row : listSites()) {
+        if (wanted.contains(row.id))
+            sites.append(row);
+    }
+    return sites;
+}
+
+bool deleteSites(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    QList<DbStatement> statements;
+    for (qint64 id : ids) {
+        statements << DbStatement{QStringLiteral("DELETE FROM WebSites WHERE id = ?"), {id}};
+        statements << DbStatement{QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ?"), {id}};
+    }
+    return setDatabInTransaction(statements, STR_SETUP_DB);
+}
+
+bool updateSiteSort(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    QList<DbStatement> statements;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        statements << DbStatement{QStringLiteral("UPDATE WebSites SET sort = ? WHERE id = ?"), {qint64(i + 1), ids[i]}};
+    return setDatabInTransaction(statements, STR_SETUP_DB);
+}
+
+qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules)
+{
+    if (!schema::createSiteTables())
+        return 0;
+    const qint64 before = getDataTableLastId(QStringLiteral("WebSites"));
+    QList<DbStatement> statements;
+    statements << DbStatement{
+        QStringLiteral("INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {sort, site.name, site.code, site.textCode, site.url, site.domain, site.note}};
+    for (const RuleRow &rule : rules) {
+        statements << DbStatement{
+            QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) VALUES ((SELECT MAX(id) FROM WebSites), ?, ?)"),
+            {rule.key, rule.value}};
+    }
+    if (!setDatabInTransaction(statements, STR_SETUP_DB))
+        return 0;
+    const qint64 id = getDataTableLastId(QStringLiteral("WebSites"));
+    return id > before ? id : 0;
+}
+
+QList<RuleRow> siteRuleRows(qint64 siteId)
+{
+    QList<RuleRow> rules;
+    try {
+        const DbRows rows = getDatabFromSQL(
+            QStringLiteral("SELECT name, value FROM CaptureSetup WHERE site_id = ? ORDER BY id"), {siteId});
+        for (const DbRow &row : rows)
+            rules.append(RuleRow{row.value(0).toString(), row.value(1).toString()});
+    } catch (const std::exception &e) {
+        warn("siteRuleRows", e);
+    }
+    return rules;
+}
+
+} // namespace tess

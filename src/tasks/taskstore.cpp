@@ -1,0 +1,154 @@
+#include "tasks/taskstore.h"
+
+#include "app/constants.h"
+#include "app/programfolder.h"
+#include "capture/contentspage.h"
+#include "capture/output.h"
+#include "dialogs/capturelog.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/settings.h"
+#include "storage/taskrecords.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <system_error>
+#include <filesystem>
+
+namespace tess {
+
+const QString STR_UNTITLED_BOOK_NAME = QStringLiteral("未命名书籍");
+
+TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout, int _try)
+{
+    const ContentsRule rule{intFromStr(rules.value(0)), rules.value(1), rules.value(2), rules.value(3),
+                            intFromStr(rules.value(4)), rules.value(5), rules.value(6), rules.value(7)};
+    const ContentsPage page = readContentsPage(url, rules.value(21), rule, timeout, _try);
+    TaskContents contents;
+    contents.fetched = page.fetched;
+    contents.code = page.code;
+    contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
+    for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
+        contents.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
+    return contents;
+}
+
+void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const QString &firstChapterUrl, int timeout,
+                      int _try)
+{
+    while (rules.size() < INT_WIZARD_RULE_COUNT)
+        rules.append(QString());
+    if (isAutoCode(rules[21]) && !contentsCode.isEmpty())
+        rules[21] = contentsCode;
+    QString &chapterCode = rules[22];
+    if (chapterCode.trimmed().isEmpty() || chapterCode == QStringLiteral("同目录页")) {
+        chapterCode = rules[21];
+    } else if (isAutoCode(chapterCode)) {
+        const std::optional<QString> detected =
+            firstChapterUrl.isEmpty() ? std::nullopt : detectPageCode(firstChapterUrl, timeout, _try);
+        chapterCode = detected.value_or(rules[21]);
+    }
+}
+
+QString defaultSavePath(const QString &bookName)
+{
+    const QString root = settings::readText(settings::Key::SavePath, settings::Reader::TaskGeneration);
+    return QDir::cleanPath(root + u'/' + outputBaseName(bookName));
+}
+
+QString createSaveFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("保存路径不能为空！");
+    const QString folder = absoluteInProgramFolder(path);
+    if (QFileInfo(folder).isDir())
+        return {};
+    // The first part of the path that is in the way is the one to name.
+    QString blocker = folder;
+    while (!QFileInfo::exists(blocker) && QFileInfo(blocker).dir().path() != blocker)
+        blocker = QFileInfo(blocker).dir().path();
+    if (QFileInfo(blocker).exists() && !QFileInfo(blocker).isDir())
+        return QStringLiteral("无法创建保存文件夹“@1%1@1”：“@2%2@2”是文件而不是文件夹！")
+            .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(blocker));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (QFileInfo(folder).isDir())
+        return {};
+    QString reason = QStringLiteral("无法创建该文件夹");
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        reason = QStringLiteral("没有写入权限");
+    else if (error == std::errc::read_only_file_system)
+        reason = QStringLiteral("磁盘为只读");
+    else if (error == std::errc::no_space_on_device)
+        reason = QStringLiteral("磁盘空间不足");
+    else if (error == std::errc::filename_too_long)
+        reason = QStringLiteral("路径太长");
+    else if (error)
+        reason += QStringLiteral("（%1）").arg(QString::fromLocal8Bit(error.message()));
+    return QStringLiteral("无法创建保存文件夹“@1%1@1”：%2！").arg(QDir::toNativeSeparators(folder), reason);
+}
+
+namespace {
+
+QString rule(const WizardRuleList &rules, int entry) { return rules.value(entry); }
+int ruleInt(const WizardRuleList &rules, int entry) { return intFromStr(rules.value(entry)); }
+
+// The history row of a new task.
+bool insertLogRecord(qint64 taskId, const NewTask &task)
+{
+    return addCaptureLog(taskId, task.url, task.name, task.save, int(task.chapters.size())) > 0;
+}
+
+} // namespace
+
+StoreResult saveRulesInDatabase(const NewTask &task)
+{
+    StoreResult result;
+    if (task.chapters.isEmpty()) {
+        result.message = QStringLiteral("未发现有章节链接存在，无法创建任务！");
+        return result;
+    }
+    if (const QString refused = createSaveFolder(task.save); !refused.isEmpty()) {
+        result.message = refused;
+        return result;
+    }
+    if (!schema::createTaskTablesAtGeneration()) {
+        result.message = QStringLiteral("无法打开任务数据库“@1%1@1”，任务未保存！").arg(databasePath(STR_TASK_DB));
+        return result;
+    }
+
+    const WizardRuleList &r = task.rules;
+    // Inside the transaction the new task is the one with the largest id.
+    const QString newId = QStringLiteral("(SELECT MAX(id) FROM CaptureTask)");
+    QList<DbStatement> statements;
+    statements.append({QStringLiteral("INSERT INTO CaptureTask (chapter, name, url, save, code, saveModel) "
+                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+                       {qint64(task.chapters.size()), task.name, task.url, task.save, task.code, task.saveModel}});
+    const QString setup = QStringLiteral("INSERT INTO CaptureSetup (task_id, type, code, model, name, arrt, value, "
+                                         "regular) VALUES (%1, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(newId);
+    statements.append({setup, {0, rule(r, 21), ruleInt(r, 0), rule(r, 1), rule(r, 2), rule(r, 3), ruleInt(r, 4)}});
+    statements.append({setup, {1, rule(r, 22), ruleInt(r, 8), rule(r, 9), rule(r, 10), rule(r, 11), 0}});
+    statements.append({setup, {2, QString(), 0, rule(r, 5), rule(r, 6), rule(r, 7), 0}});
+    statements.append({setup, {3, QString(), ruleInt(r, 12), rule(r, 13), rule(r, 14), QString(), 0}});
+    statements.append({setup, {4, rule(r, 18), ruleInt(r, 15), rule(r, 16), rule(r, 17), rule(r, 19), ruleInt(r, 20)}});
+    const QString chapter = QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) "
+                                           "VALUES (%1, ?, ?, ?, 0, ?)")
+                                .arg(newId);
+    const int count = int(task.chapters.size());
+    for (int i = 0; i < count; ++i) {
+        const ChapterRow &row = task.chapters.at(i);
+        statements.append({chapter, {i + 1, row.name, row.url, getChapterFilename(i + 1, count, row.name)}});
+    }
+    if (!setDatabInTransaction(statements, STR_TASK_DB)) {
+        result.message = QStringLiteral("写入任务数据库“@1%1@1”失败，任务未保存！").arg(databasePath(STR_TASK_DB));
+        return result;
+    }
+    result.id = getDataTableLastId(QStringLiteral("CaptureTask"), STR_TASK_DB);
+    if (!insertLogRecord(result.id, task))
+        result.message = QStringLiteral("任务已保存，但未能写入捕获历史记录！");
+    return result;
+}
+
+} // namespace tess

@@ -1,0 +1,61 @@
+#pragma once
+// Storing a new task as the chapter list editor and `tessarine-cli add` do: the task row, its
+// five rule rows and its chapter rows in one transaction, then the history row.
+
+#include "tasks/chapterlist.h"
+#include "tasks/taskeditorhost.h"
+
+#include <QString>
+
+namespace tess {
+
+// The book name of a contents page whose rule found none.
+extern const QString STR_UNTITLED_BOOK_NAME;
+
+struct NewTask {
+    QString name;
+    QString url;
+    QString save;
+    QString code;      // the task's text encoding
+    int saveModel = 0; // SaveModel
+    WizardRuleList rules;
+    ChapterRows chapters;
+};
+
+struct StoreResult {
+    qint64 id = 0;   // 0 when nothing was stored
+    QString message; // why nothing was stored, or a warning about the history row
+};
+
+// The contents page read by the wizard rule list: entries 0 to 4 the contents rule, 5 to 7 the
+// book name rule, 21 the page encoding. `book` is STR_UNTITLED_BOOK_NAME when the rule found none
+// or no response came; names lose their surrounding blanks.
+struct TaskContents {
+    bool fetched = false;
+    QString code; // the encoding the page was read in
+    QString book;
+    ChapterRows chapters;
+};
+TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout = 15, int _try = 3);
+
+// Entries 21 and 22 as a capture can use them: "自动检测" for the contents page becomes
+// `contentsCode` (what the page was read in); for the chapter pages "同目录页" or nothing becomes
+// the contents page's encoding, and "自动检测" the encoding detected on the first chapter page
+// (the contents page's when that page cannot be fetched). A capture decodes every other name as
+// it stands, and these three would read every chapter as UTF-8.
+void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const QString &firstChapterUrl,
+                      int timeout = 15, int _try = 3);
+
+// The save folder proposed for a book: the SavePath setting (the program folder's "download"
+// when unset) joined with the book name made fit for one folder name.
+QString defaultSavePath(const QString &bookName);
+
+// Creates every missing folder of `path` (a relative path lives in the program folder). "" when
+// the folder exists afterwards, otherwise the message naming the folder and the reason.
+QString createSaveFolder(const QString &path);
+
+// Creates the save folder and writes the task. The rows of task.db are all written or none; the
+// history row of system.db follows (a failure there keeps the task and says so in `message`).
+StoreResult saveRulesInDatabase(const NewTask &task);
+
+} // namespace tess

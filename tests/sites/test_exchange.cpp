@@ -1,0 +1,428 @@
+// Export and import of preset sites through the rule exchange file.
+#include "app/constants.h"
+#include "app/programfolder.h"
+#include "sites/exchange.h"
+#include "sites/presetstore.h"
+#include "sites/sitelibrary.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "support/testfolder.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+QStringList sampleRules()
+{
+    return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
+            "0", "_%E4%B8%AD_{}.html", "4", "1", "2", "广告;#=:%", "", "1"};
+}
+
+qint64 addSite(const QString &domain, const QString &note = QStringLiteral("第一行\n第二行"))
+{
+    PresetSite site;
+    site.name = QStringLiteral("站 [%1]").arg(domain.mid(domain.indexOf(u'/') + 2));
+    site.code = QStringLiteral("GBK");
+    site.textCode = QStringLiteral("同目录页");
+    site.url = domain + QStringLiteral("/book/%E4%B8%AD/1/");
+    site.domain = domain;
+    site.note = note;
+    return insertPresetSite(site, sampleRules());
+}
+
+struct Stored {
+    qint64 sort = 0;
+    QString name, code, textCode, url, domain, note;
+    QList<RuleRow> rules;
+};
+
+QList<Stored> storedSites()
+{
+    QList<Stored> out;
+    const DbRows rows = getDatabFromSQL(
+        QStringLiteral("SELECT id, sort, name, code, textCode, url, domain, note FROM WebSites ORDER BY sort, id"));
+    for (const DbRow &r : rows) {
+        Stored s{r[1].toLongLong(), r[2].toString(), r[3].toString(), r[4].toString(),
+                 r[5].toString(),  r[6].toString(),  r[7].toString(), siteRuleRows(r[0].toLongLong())};
+        out << s;
+    }
+    return out;
+}
+
+int ruleRowCount()
+{
+    return getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureSetup")).first().first().toInt();
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(test::writeFile(path, bytes));
+    return path;
+}
+
+ImportReport importFile(const QString &path, QString *error = nullptr)
+{
+    QString reason;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &reason);
+    if (error)
+        *error = reason;
+    if (!file)
+        return ImportReport{-1, -1, -1, {}, {}, false};
+    return importSections(*file, int(listSites().size()));
+}
+
+// A current-layout site section with all 21 rules; `drop` leaves out entries by key.
+QByteArray siteSection(const QString &domain, const QString &name, const QStringList &drop = {})
+{
+    QStringList lines{u'[' + domain + u']',
+                      QStringLiteral("名称 = ") + name,
+                      QStringLiteral("编码 = GBK"),
+                      QStringLiteral("章节编码 = UTF-8"),
+                      QStringLiteral("网址 = ") + domain + QStringLiteral("/b/1/"),
+                      QStringLiteral("备注 = 注\\n意")};
+    const QStringList rules = sampleRules();
+    for (int i = 0; i < 21; ++i)
+        lines << QString::fromUtf8(STRS_RULES_DEFINE_NAMES[size_t(i)].label) + QStringLiteral(" = ") + rules[i];
+    QStringList kept;
+    for (const QString &l : lines) {
+        if (!drop.contains(l.section(QStringLiteral(" = "), 0, 0)))
+            kept << l;
+    }
+    return (kept.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n")).toUtf8();
+}
+
+const QByteArray kVersion = "[VERSION]\r\n版本 = V3.0.2\r\n网站数量 = 2\r\n\r\n";
+
+} // namespace
+
+TEST(Exchange, ExportedPairImportsWholeIntoAnEmptyLibraryAndOnlyOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("导出网站.ini"));
+    QList<Stored> original;
+    {
+        test::TestProgramFolder source;
+        const qint64 a = addSite(QStringLiteral("https://www.a.com"));
+        addSite(QStringLiteral("https://www.unused.com"));
+        const qint64 b = addSite(QStringLiteral("http://b.org"), QStringLiteral("单行 100% \"引号\" \\反斜杠"));
+        const ExportResult result = exportSites(path, {b, a});
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.written, 2);
+        EXPECT_EQ(exportMessage(result, path),
+                  QStringLiteral("已成功将当前列表中的@12@1个预设网站规则导出到“@2%1@2”文件中。").arg(path));
+        original = {storedSites()[2], storedSites()[0]};
+    }
+    test::TestProgramFolder target;
+    ASSERT_TRUE(schema::createSiteTables());
+    ImportReport report = importFile(path);
+    EXPECT_EQ(report.counted, 2);
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_TRUE(report.faulty.isEmpty());
+    EXPECT_EQ(importSummary(report), QStringLiteral("文件中共有@22@2个预设网站，已成功导入@12@1个。"));
+    const QList<Stored> imported = storedSites();
+    ASSERT_EQ(imported.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(imported[i].sort, i + 1);
+        EXPECT_EQ(imported[i].name, original[i].name);
+        EXPECT_EQ(imported[i].code, original[i].code);
+        EXPECT_EQ(imported[i].textCode, original[i].textCode);
+        EXPECT_EQ(imported[i].url, original[i].url);
+        EXPECT_EQ(imported[i].domain, original[i].domain);
+        ASSERT_EQ(imported[i].rules.size(), 21);
+        for (int r = 0; r < 21; ++r) {
+            EXPECT_EQ(imported[i].rules[r].key, original[i].rules[r].key);
+            EXPECT_EQ(imported[i].rules[r].value, original[i].rules[r].value);
+        }
+    }
+    // The stored "\n" of a note comes back as a real line break.
+    EXPECT_EQ(imported[1].note, QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(imported[0].note, QStringLiteral("单行 100% \"引号\" \\反斜杠"));
+
+    report = importFile(path);
+    EXPECT_EQ(report.imported, 0);
+    EXPECT_EQ(report.existing, 2);
+    EXPECT_EQ(importSummary(report),
+              QStringLiteral("文件中共有@22@2个预设网站，已成功导入@10@1个。有@22@2个预设网站已在数据库中！"));
+    EXPECT_EQ(storedSites().size(), 2);
+}
+
+TEST(Exchange, ExportLeavesOutASecondSiteOfOneDomainAndUnknownOrRepeatedRules)
+{
+    test::TestProgramFolder folder;
+    const qint64 a = addSite(QStringLiteral("https://www.a.com"));
+    const qint64 twin = addSite(QStringLiteral("https://www.a.com"));
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"),
+                                {a, QStringLiteral("Unknown"), QStringLiteral("x")}));
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) VALUES (?, ?, ?)"),
+                                {a, QStringLiteral("DirTagName"), QStringLiteral("ul")}));
+    int leftOut = 0;
+    const IniDocument doc = buildExportDocument({a, twin}, &leftOut);
+    EXPECT_EQ(leftOut, 1);
+    ASSERT_EQ(doc.sections.size(), 2);
+    EXPECT_EQ(doc.sections[0].value(QStringLiteral("网站数量")), QStringLiteral("1"));
+    const IniSection &s = doc.sections[1];
+    EXPECT_EQ(s.entries.size(), 5 + 21);
+    EXPECT_EQ(s.value(QStringLiteral("目录标签名关键字")), QStringLiteral("ul"));
+    EXPECT_EQ(s.entries[6].key, QStringLiteral("目录标签名关键字"));
+    // What was written can be read back.
+    EXPECT_TRUE(parseIniBytes(writeIni(doc)).has_value());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    const ExportResult result = exportSites(path, {a, twin});
+    EXPECT_TRUE(exportMessage(result, path).endsWith(QStringLiteral("另有@11@1个预设网站因域名重复（或没有域名）未导出。")));
+    const ExportResult failed = exportSites(dir.filePath(QStringLiteral("missing/folder/x.ini")), {a});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(exportMessage(failed, QStringLiteral("p")).startsWith(QStringLiteral("无法写入导出文件")));
+}
+
+struct ImportCase {
+    const char *name;
+    QStringList stored; // domains already in the library
+    QByteArray file;
+    int counted, imported, existing, faulty;
+};
+
+class ImportTable : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportTable, Counts)
+{
+    const ImportCase &c = GetParam();
+    test::TestProgramFolder folder;
+    ASSERT_TRUE(schema::createSiteTables());
+    for (const QString &d : c.stored)
+        addSite(d);
+    QTemporaryDir dir;
+    const ImportReport report = importFile(write(dir, QStringLiteral("in.ini"), c.file));
+    EXPECT_EQ(report.counted, c.counted);
+    EXPECT_EQ(report.imported, c.imported);
+    EXPECT_EQ(report.existing, c.existing);
+    EXPECT_EQ(report.faulty.size(), c.faulty);
+    EXPECT_EQ(storedSites().size(), c.stored.size() + c.imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportTable,
+    ::testing::Values(
+        ImportCase{"two_sections_share_a_domain", {},
+                   kVersion + siteSection("https://a.com", "甲") + "[again]\r\n名称 = 乙\r\n编码 = GBK\r\n章节编码 = \r\n"
+                       "网址 = https://a.com/other/\r\n备注 = \r\n",
+                   2, 1, 1, 0},
+        ImportCase{"longer_stored_host_counts_as_held", {"https://www.a.com.cn"},
+                   kVersion + siteSection("https://www.a.com", "甲"), 1, 0, 1, 0},
+        ImportCase{"other_scheme_is_another_site", {"https://www.b.com"},
+                   kVersion + siteSection("http://www.b.com", "乙"), 1, 1, 0, 0},
+        ImportCase{"case_of_host_does_not_matter", {"https://www.b.com"},
+                   kVersion + siteSection("https://WWW.B.com", "乙"), 1, 0, 1, 0},
+        ImportCase{"missing_base_entries_are_skipped", {},
+                   kVersion + siteSection("https://a.com", "甲", {"名称"}) + siteSection("https://b.com", "乙", {"网址"})
+                       + siteSection("https://c.com", "丙", {"章节编码"}) + siteSection("https://d.com", "丁", {"备注"}),
+                   4, 0, 0, 0},
+        ImportCase{"missing_required_rule_is_faulty", {},
+                   kVersion + siteSection("https://a.com", "甲", {"目录属性值"}) + siteSection("https://b.com", "乙"), 2, 1,
+                   0, 1},
+        ImportCase{"missing_optional_rules_are_fine", {},
+                   kVersion + siteSection("https://a.com", "甲", {"清除正则", "分页网址", "章节分页"}), 1, 1, 0, 0},
+        ImportCase{"address_without_host_is_faulty", {"https://a.com"},
+                   kVersion + "[x]\r\n名称 = 无\r\n编码 = GBK\r\n章节编码 = \r\n网址 = https://\r\n备注 = \r\n", 1, 0, 0, 1},
+        ImportCase{"version_only", {}, kVersion, 0, 0, 0, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Exchange, FaultySectionStoresNothingAndGoesToTheErrorFileWithTheVersion)
+{
+    test::TestProgramFolder folder;
+    ASSERT_TRUE(schema::createSiteTables());
+    QTemporaryDir dir;
+    const QByteArray faulty = siteSection("https://bad.com", "坏", {"目录属性值"});
+    const QString path = write(dir, QStringLiteral("in.ini"), kVersion + siteSection("https://ok.com", "好") + faulty);
+    QString error;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &error);
+    ASSERT_TRUE(file.has_value()) << error.toStdString();
+    const ImportReport report = importSections(*file, 0);
+    ASSERT_EQ(report.faulty, QList<int>{1});
+    EXPECT_EQ(ruleRowCount(), 21);
+    EXPECT_EQ(listSites().size(), 1);
+    const QString log = createErrorLog(*file, report, &error);
+    EXPECT_EQ(log, programPath(STR_ERROR_INI_FILE_NAME));
+    EXPECT_EQ(test::readFile(log), kVersion + faulty);
+    EXPECT_EQ(faultyMessage(report, log, QString()),
+              QStringLiteral("存在错误规则的预设网站有@11@1个，已生成错误日志文件（位于工具目录）。"));
+
+    // The error file is itself importable once mended.
+    QByteArray mended = test::readFile(log);
+    mended.replace("目录属性名 = id\r\n", "目录属性名 = id\r\n目录属性值 = list\r\n");
+    EXPECT_EQ(importFile(write(dir, QStringLiteral("mended.ini"), mended)).imported, 1);
+}
+
+TEST(Exchange, OlderLayoutNamesModelsAndChapterEncoding)
+{
+    test::TestProgramFolder folder;
+    ASSERT_TRUE(schema::createSiteTables());
+    QTemporaryDir dir;
+    const QByteArray good = "[单书籍 旧站点abc]\r\n编码 = GB2312\r\n网址 = https://old.net/b/1/\r\n备注 = 旧\\n注\r\n"
+                            "目录模式 = 3\r\n目录标签名关键字 = div\r\n目录属性名 = id\r\n目录属性值 = list\r\n目录正则 = 0\r\n"
+                            "书籍名标签名 = h1\r\n书籍名属性名 = \r\n书籍名属性值 = \r\n内容模式 = 3\r\n内容标签名关键字 = div\r\n"
+                            "内容属性名 = id\r\n内容属性值 = content\r\n\r\n";
+    const QByteArray bad = "[多书籍 坏站xyz]\r\n编码 = GBK\r\n网址 = https://bad.net/\r\n备注 = \r\n目录模式 = 三\r\n\r\n";
+    const QString path = write(dir, QStringLiteral("old.ini"), good + bad);
+    QString error;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &error);
+    ASSERT_TRUE(file.has_value()) << error.toStdString();
+    EXPECT_FALSE(file->currentLayout);
+    const ImportReport report = importSections(*file, 0);
+    EXPECT_EQ(report.imported, 1);
+    ASSERT_EQ(report.faulty.size(), 1);
+    const QList<Stored> sites = storedSites();
+    ASSERT_EQ(sites.size(), 1);
+    EXPECT_EQ(sites[0].name, QStringLiteral("旧站点"));
+    EXPECT_EQ(sites[0].textCode, QStringLiteral("GB2312"));
+    EXPECT_EQ(sites[0].note, QStringLiteral("旧\n注"));
+    EXPECT_EQ(sites[0].rules.size(), 12);
+    EXPECT_EQ(sites[0].rules[0].value, QStringLiteral("2"));
+    EXPECT_EQ(sites[0].rules[8].value, QStringLiteral("2"));
+    // Without a version section the error file holds the faulty section alone.
+    EXPECT_EQ(test::readFile(createErrorLog(*file, report)), bad);
+
+    // A version below 3 is the older layout too.
+    const std::optional<ExchangeFile> v2 =
+        readExchangeFile(write(dir, QStringLiteral("v2.ini"), "[version]\r\n版本 = V2.9.1\r\n\r\n" + good), &error);
+    ASSERT_TRUE(v2.has_value());
+    EXPECT_FALSE(v2->currentLayout);
+    EXPECT_TRUE(v2->hasVersionSection);
+}
+
+TEST(Exchange, GetVersion)
+{
+    const struct {
+        const char *text;
+        std::optional<int> major;
+    } cases[] = {
+        {"[VERSION]\n版本 = V3.0.2\n", 3}, {"[Version]\n版本 = V12.1\n", 12}, {"[VERSION]\n版本 = V2\n", 2},
+        {"[site]\n名称 = x\n", 2},           {"[VERSION]\n版本 = Vx.0\n", std::nullopt},
+        {"[VERSION]\n网站数量 = 1\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<IniDocument> doc = parseIni(QString::fromUtf8(c.text));
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ(getVersion(*doc), c.major);
+    }
+}
+
+TEST(Exchange, UnreadableFilesImportNothing)
+{
+    test::TestProgramFolder folder;
+    addSite(QStringLiteral("https://keep.com"));
+    QTemporaryDir dir;
+    const QByteArray files[] = {
+        "名称 = 无节\r\n" + siteSection("https://a.com", "甲"),
+        kVersion + siteSection("https://a.com", "甲") + siteSection("https://a.com", "甲"),
+        siteSection("https://a.com", "甲").replace("编码 = GBK", "编码 = GBK\r\n编码 = UTF-8"),
+        QByteArray("[VERSION]\r\n版本 = 三\r\n\r\n") + siteSection("https://a.com", "甲"),
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+        QByteArray("[https://gbk.com]\r\n\xC3\xFB\xB3\xC6 = \xBC\xD7\r\n"),
+    };
+    for (const QByteArray &bytes : files) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        QString error;
+        EXPECT_FALSE(readExchangeFile(write(dir, QStringLiteral("bad.ini"), bytes), &error).has_value());
+        EXPECT_FALSE(error.isEmpty());
+    }
+    QString error;
+    EXPECT_FALSE(readExchangeFile(dir.filePath(QStringLiteral("none.ini")), &error).has_value());
+    EXPECT_EQ(listSites().size(), 1);
+    EXPECT_EQ(ruleRowCount(), 21);
+    EXPECT_TRUE(unreadableMessage(QStringLiteral("f.ini"), error).startsWith(QStringLiteral("无法读取导入文件“@1f.ini@1”")));
+}
+
+TEST(Exchange, ImportGoesBehindTheFullListAndStopsAfterTheShownSection)
+{
+    test::TestProgramFolder folder;
+    for (const char *d : {"https://x1.com", "https://x2.com", "https://x3.com"})
+        addSite(QString::fromLatin1(d));
+    QTemporaryDir dir;
+    const QString path = write(dir, QStringLiteral("in.ini"),
+                               kVersion + siteSection("https://a.com", "甲") + siteSection("https://b.com", "乙")
+                                   + siteSection("https://c.com", "丙") + siteSection("https://d.com", "丁"));
+    QString error;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &error);
+    ASSERT_TRUE(file.has_value());
+    bool go = true;
+    QStringList shown;
+    QList<ImportedSite> added;
+    ImportHooks hooks;
+    hooks.goOn = [&] { return go; };
+    hooks.progress = [&](int k, const QString &name) {
+        shown << QStringLiteral("%1 %2").arg(k).arg(name);
+        if (k == 2)
+            go = false; // the user stops while section 2 is shown
+    };
+    hooks.added = [&](const ImportedSite &s) { added << s; };
+    const ImportReport report = importSections(*file, 3, hooks);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("1 甲"), QStringLiteral("2 乙")}));
+    EXPECT_EQ(report.counted, 2);
+    EXPECT_EQ(report.imported, 2);
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0].number, 4);
+    EXPECT_EQ(added[1].number, 5);
+    EXPECT_EQ(added[1].domain, QStringLiteral("https://b.com"));
+    const QList<Stored> sites = storedSites();
+    ASSERT_EQ(sites.size(), 5);
+    EXPECT_EQ(sites[3].sort, 4);
+    EXPECT_EQ(sites[4].sort, 5);
+    EXPECT_EQ(sites[4].name, QStringLiteral("乙"));
+}
+
+TEST(Exchange, ProgressText)
+{
+    EXPECT_EQ(progressText(1, 3, QStringLiteral("甲")), QStringLiteral("33.33% 甲"));
+    EXPECT_EQ(progressText(3, 3, QStringLiteral("乙")), QStringLiteral("100.00% 乙"));
+}
+
+TEST(SiteLibrary, DeleteAndSortTouchExactlyTheGivenSites)
+{
+    test::TestProgramFolder folder;
+    QList<qint64> ids;
+    for (int i = 0; i < 12; ++i)
+        ids << addSite(QStringLiteral("https://s%1.com").arg(i));
+    ASSERT_TRUE(deleteSites({ids[1], ids[10], ids[11]}));
+    QList<qint64> left;
+    for (const SiteRow &r : listSites())
+        left << r.id;
+    EXPECT_EQ(left.size(), 9);
+    EXPECT_FALSE(left.contains(ids[1]) || left.contains(ids[10]) || left.contains(ids[11]));
+    EXPECT_EQ(ruleRowCount(), 9 * 21);
+    std::reverse(left.begin(), left.end());
+    ASSERT_TRUE(updateSiteSort(left));
+    QList<qint64> now;
+    for (const SiteRow &r : listSites())
+        now << r.id;
+    EXPECT_EQ(now, left);
+    const DbRows sorts = getDatabFromSQL(QStringLiteral("SELECT sort FROM WebSites ORDER BY sort"));
+    for (int i = 0; i < sorts.size(); ++i)
+        EXPECT_EQ(sorts[i].first().toInt(), i + 1);
+    EXPECT_EQ(listSites({ids[5], ids[0]}).size(), 2);
+    EXPECT_EQ(listSites({ids[5], ids[0]}).first().id, ids[5]);
+}
+
+TEST(Exchange, ImportedSitesFollowEveryStoredSortValue)
+{
+    test::TestProgramFolder folder;
+    addSite(QStringLiteral("https://x1.com"));
+    const qint64 late = addSite(QStringLiteral("https://x2.com"));
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE WebSites SET sort = 9 WHERE id = ?"), {late}));
+    QTemporaryDir dir;
+    const ImportReport report = importFile(write(dir, QStringLiteral("in.ini"), kVersion + siteSection("https://a.com", "甲")));
+    ASSERT_EQ(report.added.size(), 1);
+    EXPECT_EQ(report.added[0].number, 3);
+    const QList<Stored> sites = storedSites();
+    ASSERT_EQ(sites.size(), 3);
+    EXPECT_EQ(sites.last().name, QStringLiteral("甲"));
+    EXPECT_EQ(sites.last().sort, 10);
+}

@@ -1,0 +1,87 @@
+// tessarine-cli sites list / export / import.
+#include "sites/presetstore.h"
+#include "support/testfolder.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tess;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
+
+CliRun runCli(const QString &home, const QStringList &args)
+{
+    QProcess p;
+    p.start(program(), QStringList{QStringLiteral("--home"), home} + args);
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void addSite(const QString &name, const QString &domain)
+{
+    PresetSite site;
+    site.name = name;
+    site.code = QStringLiteral("UTF-8");
+    site.url = domain + QStringLiteral("/b/");
+    site.domain = domain;
+    ASSERT_GT(insertPresetSite(site, QStringList(21, QStringLiteral("1"))), 0);
+}
+
+} // namespace
+
+TEST(SitesCli, ListExportAndImportIntoAnotherFolder)
+{
+    if (!QFileInfo(program()).isExecutable())
+        GTEST_SKIP() << "tessarine-cli is not built";
+    QTemporaryDir files;
+    const QString exported = files.filePath(QStringLiteral("out.ini"));
+    {
+        test::TestProgramFolder source;
+        addSite(QStringLiteral("甲站"), QStringLiteral("https://a.com"));
+        addSite(QStringLiteral("乙站"), QStringLiteral("https://b.com"));
+        const CliRun list = runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("list")});
+        ASSERT_EQ(list.code, 0) << list.err.toStdString();
+        EXPECT_EQ(list.out, QStringLiteral("1\t甲站\thttps://a.com\n2\t乙站\thttps://b.com\n"));
+
+        const CliRun one = runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported,
+                                                  QStringLiteral("2")});
+        ASSERT_EQ(one.code, 0) << one.err.toStdString();
+        EXPECT_EQ(one.out, QStringLiteral("已成功将当前列表中的1个预设网站规则导出到“%1”文件中。\n").arg(exported));
+        EXPECT_EQ(runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported, QStringLiteral("9")})
+                      .code,
+                  1);
+        const CliRun all = runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported});
+        ASSERT_EQ(all.code, 0) << all.err.toStdString();
+        EXPECT_TRUE(all.out.contains(QStringLiteral("2个预设网站")));
+    }
+    QTemporaryDir target;
+    const CliRun in = runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    EXPECT_EQ(in.out, QStringLiteral("文件中共有2个预设网站，已成功导入2个。\n"));
+    EXPECT_EQ(in.err, QStringLiteral("50.00% 甲站\n100.00% 乙站\n"));
+    const CliRun again = runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
+    EXPECT_EQ(again.out, QStringLiteral("文件中共有2个预设网站，已成功导入0个。有2个预设网站已在数据库中！\n"));
+    EXPECT_EQ(runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("list")}).out,
+              QStringLiteral("1\t甲站\thttps://a.com\n2\t乙站\thttps://b.com\n"));
+
+    ASSERT_TRUE(test::writeFile(files.filePath(QStringLiteral("bad.ini")), "k = v\n"));
+    const CliRun bad = runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("import"),
+                                               files.filePath(QStringLiteral("bad.ini"))});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("未导入任何预设网站"))) << bad.err.toStdString();
+    EXPECT_EQ(runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("nonsense")}).code, 2);
+}

@@ -1,0 +1,204 @@
+// tessarine-cli add, then tessarine-cli run: a whole book captured without a window, stored as the
+// chapter list editor stores it.
+
+#include "tasks/createtask.h"
+
+#include "app/constants.h"
+#include "sites/presetstore.h"
+#include "storage/database.h"
+#include "support/testfolder.h"
+#include "support/testserver.h"
+#include "web/url.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace tess;
+using namespace tess::test;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+class CliAdd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(program()).isExecutable())
+            GTEST_SKIP() << "tessarine-cli is not built";
+        ASSERT_TRUE(server.start());
+        // Three chapters, the second listed twice (a "latest chapters" block above the list).
+        server.setRoute(QStringLiteral("/book/"), 200,
+                        "<html><body><h1>剑来</h1><dl>"
+                        "<dd><a href=\"2.html\">第二章 下山</a></dd>"
+                        "<dd><a href=\"1.html\">第一章 惊蛰</a></dd>"
+                        "<dd><a href=\"2.html\">第二章 下山</a></dd>"
+                        "<dd><a href=\"3.html\">第三章 小镇/旧事</a></dd>"
+                        "</dl></body></html>");
+        for (int i = 1; i <= 3; ++i)
+            server.setRoute(QStringLiteral("/book/%1.html").arg(i), 200,
+                            QStringLiteral("<html><body><div id=\"content\">第%1章的正文，足够长的一段文字。<br>第二行。</div>"
+                                           "</body></html>")
+                                .arg(i)
+                                .toUtf8());
+    }
+    static QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
+    CliRun run(const QStringList &args) const
+    {
+        QProcess p;
+        p.start(program(), QStringList{QStringLiteral("--home"), folder.path()} + args);
+        CliRun r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    QString contentsUrl() const { return server.url(QStringLiteral("/book/")); }
+
+    // Everything stored for a task but its ids, for comparing two tasks.
+    static DbRows storedRows(qint64 id)
+    {
+        DbRows rows = getDatabFromSQL(
+            QStringLiteral("SELECT chapter, capture, name, url, complete, code, save, saveModel, filename FROM CaptureTask "
+                           "WHERE id = ?"),
+            {id}, STR_TASK_DB);
+        rows += getDatabFromSQL(QStringLiteral("SELECT type, model, name, arrt, code, value, regular FROM CaptureSetup "
+                                               "WHERE task_id = ? ORDER BY type"),
+                                {id}, STR_TASK_DB);
+        rows += getDatabFromSQL(QStringLiteral("SELECT serial, name, url, complete, filename FROM ChaptersList "
+                                               "WHERE task_id = ? ORDER BY id"),
+                                {id}, STR_TASK_DB);
+        rows += getDatabFromSQL(QStringLiteral("SELECT url, name, savepath, chapter, capture FROM log WHERE task_id = ?"),
+                                {id}, STR_SETUP_DB);
+        return rows;
+    }
+
+    TestProgramFolder folder;
+    TestServer server;
+};
+
+class NoHost final : public TaskEditorHost {
+public:
+    qint64 id = 0;
+    void addTaskToMainWindow(qint64 taskId, bool) override { id = taskId; }
+    void giveUpTask() override {}
+};
+
+} // namespace
+
+TEST_F(CliAdd, PresetTaskEqualsTheEditorsAndCaptures)
+{
+    QStringList rules = {QStringLiteral("0"), QStringLiteral("dd"), QString(), QString(), QStringLiteral("0"),
+                         QStringLiteral("h1"), QString(), QString(), QStringLiteral("3"), QStringLiteral("div"),
+                         QStringLiteral("id"), QStringLiteral("content"), QStringLiteral("1"), QStringLiteral("0"),
+                         QString(), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(),
+                         QString(), QStringLiteral("0")};
+    PresetSite site;
+    site.name = QStringLiteral("测试站");
+    site.code = QStringLiteral("UTF-8");
+    site.textCode = QStringLiteral("UTF-8");
+    site.url = contentsUrl();
+    site.domain = getDomainFromeUrl(contentsUrl(), 1);
+    ASSERT_GT(insertPresetSite(site, rules), 0);
+    // No "download" folder yet, as in a fresh program folder.
+    ASSERT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("download"))));
+
+    const CliRun added = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--dedupe"), QStringLiteral("last")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, QStringLiteral("1\n"));
+    EXPECT_TRUE(added.err.contains(QStringLiteral("测试站"))) << added.err.toStdString();
+
+    // The editor with the same rules, after its "删重2".
+    NoHost host;
+    createTask editor(nullptr, &host, contentsUrl());
+    editor.receiveRules(rules + QStringList{site.code, site.textCode});
+    editor.init_datas();
+    editor.onDeleteRepeatChapterReverse();
+    editor.OK(0);
+    ASSERT_EQ(host.id, 2);
+    const DbRows fromCli = storedRows(1);
+    EXPECT_EQ(fromCli, storedRows(2));
+    ASSERT_EQ(fromCli.size(), 1 + 5 + 3 + 1);
+    EXPECT_EQ(fromCli[6], (DbRow{1, QStringLiteral("第一章 惊蛰"), server.url(QStringLiteral("/book/1.html")), 0,
+                                 QStringLiteral("1 第一章 惊蛰.txt")}));
+    EXPECT_EQ(fromCli[8].value(4).toString(), QStringLiteral("3 第三章 小镇／旧事.txt"));
+
+    // The first task of a fresh program folder captures: every missing folder is made.
+    const CliRun captured = run({QStringLiteral("run"), QStringLiteral("1"), QStringLiteral("--mode"), QStringLiteral("single")});
+    ASSERT_EQ(captured.code, 0) << captured.err.toStdString();
+    const QString save = folder.file(QStringLiteral("download/剑来"));
+    for (const char *file : {"1 第一章 惊蛰.txt", "2 第二章 下山.txt", "3 第三章 小镇／旧事.txt"})
+        EXPECT_TRUE(QFileInfo(save + u'/' + QString::fromUtf8(file)).size() > 0) << file;
+    const DbRows done = getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = 1 AND complete = 1"),
+                                        {}, STR_TASK_DB);
+    EXPECT_EQ(done.value(0).value(0).toInt(), 3);
+}
+
+TEST_F(CliAdd, RuleOptionsWithoutPreset)
+{
+    const CliRun added = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+                              QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--book-tag"), QStringLiteral("h1"),
+                              QStringLiteral("--text-model"), QStringLiteral("3"), QStringLiteral("--text-tag"),
+                              QStringLiteral("div"), QStringLiteral("--text-attr"), QStringLiteral("id"),
+                              QStringLiteral("--text-value"), QStringLiteral("content"), QStringLiteral("--dedupe"),
+                              QStringLiteral("first"), QStringLiteral("--name"), QStringLiteral("剑来 作者"),
+                              QStringLiteral("--save"), QStringLiteral("books/jl"), QStringLiteral("--save-model"),
+                              QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("gbk"), QStringLiteral("--ad1"),
+                              QStringLiteral("广告")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const qint64 id = added.out.trimmed().toLongLong();
+    ASSERT_EQ(id, 1);
+    const DbRows rows = storedRows(id);
+    ASSERT_EQ(rows.size(), 1 + 5 + 3 + 1);
+    EXPECT_EQ(rows[0], (DbRow{3, 0, QStringLiteral("剑来 作者"), contentsUrl(), 0.0, QStringLiteral("GBK"),
+                              QStringLiteral("books/jl"), 1, QString()}));
+    // The detected encodings are stored, never "detect".
+    EXPECT_EQ(rows[1], (DbRow{0, 0, QStringLiteral("dd"), QString(), QStringLiteral("UTF-8"), QString(), 0}));
+    EXPECT_EQ(rows[2].value(4).toString(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(rows[3], (DbRow{2, 0, QStringLiteral("h1"), QString(), QString(), QString(), 0}));
+    EXPECT_EQ(rows[4], (DbRow{3, 1, QStringLiteral("0"), QString(), QString(), QString(), 0}));
+    EXPECT_EQ(rows[5], (DbRow{4, 0, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("广告"), QString(), 1}));
+    // "删重1" keeps the first 2.html, at the top.
+    EXPECT_EQ(rows[6].value(1).toString(), QStringLiteral("第二章 下山"));
+    EXPECT_EQ(rows[7].value(1).toString(), QStringLiteral("第一章 惊蛰"));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/jl"))).isDir());
+}
+
+TEST_F(CliAdd, RefusesWithTheReason)
+{
+    struct Case {
+        const char *what;
+        QStringList args;
+        int code;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"no rule", {}, 1, "预设网站"},
+        {"no text rule", {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")}, 1,
+         "--text-model"},
+        {"nothing found",
+         {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("li"),
+          QStringLiteral("--text-model"), QStringLiteral("0"), QStringLiteral("--text-tag"), QStringLiteral("div")},
+         1, "未能捕获到章节链接"},
+        {"bad dedupe",
+         {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--text-model"), QStringLiteral("0"),
+          QStringLiteral("--dedupe"), QStringLiteral("both")},
+         2, "--dedupe"},
+        {"bad model", {QStringLiteral("--model"), QStringLiteral("9")}, 2, "--model"},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = run(QStringList{QStringLiteral("add"), contentsUrl()} + c.args);
+        EXPECT_EQ(r.code, c.code) << c.what;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(STR_TASK_DB)) &&
+                 getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureTask"), {}, STR_TASK_DB).value(0).value(0).toInt() > 0);
+}
