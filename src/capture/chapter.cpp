@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSemaphore>
 
 namespace tess {
 
@@ -45,6 +46,18 @@ QString addDecimal(const QString &digits, qint64 step)
         carry = sum / 10;
     }
     return out;
+}
+
+// Treating a page (parse, selection, plain text) costs some ten times its size at its peak. The
+// pages that capture workers treat at once share this budget, in units of 512 Ki characters: any
+// number of workers on pages near the cap stays within a few hundred MiB.
+constexpr int kTreatBudgetUnits = 48;
+constexpr qsizetype kTreatUnitChars = qsizetype(512) << 10;
+
+QSemaphore &treatBudget()
+{
+    static QSemaphore budget(kTreatBudgetUnits);
+    return budget;
 }
 
 } // namespace
@@ -152,7 +165,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits, const PageFollow &follow)
+                             const FetchLimits &limits, const PageFollow &follow, const HttpResponse *firstPage)
 {
     ChapterTexts result;
     const bool following = page != 0 && count >= 2 && pageModel == INT_PAGE_MODEL_NEXT_LINK;
@@ -179,7 +192,8 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         if (following)
             seen.insert(pageKey(current));
         FetchFailure failure;
-        const OptionalResponse res = getHtmlRequests(current, limits.timeout, limits.tries, &failure);
+        const OptionalResponse res = k == 0 && firstPage ? OptionalResponse(*firstPage)
+                                                         : getHtmlRequests(current, limits.timeout, limits.tries, &failure);
         if (!res) {
             result.urls.append(current);
             result.failed.append(current);
@@ -207,31 +221,51 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         result.urls.append(current);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
-        const HtmlDocumentPtr doc = parseHtml(html);
-        if (doc->refused()) {
+        const TreatedPage treated = treatChapterPage(html, model, name, attribute, value, op, ahead, behind,
+                                                     expression1, expression2, regular,
+                                                     words, res->url.isEmpty() ? current : res->url);
+        if (treated.refused) {
             result.failed.append(current);
             result.texts.append(QString());
             result.error = QStringLiteral("%1: %2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
         }
-        result.texts.append(getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1,
-                                        expression2, regular));
+        result.texts.append(treated.text);
         if (!following)
             continue;
         // The page that answered may stand at another address after a redirect.
         if (!res->url.isEmpty())
             seen.insert(pageKey(res->url));
-        const QString next = nextPageLink(*doc, res->url.isEmpty() ? current : res->url, words);
-        if (next.isEmpty() || seen.contains(pageKey(next)))
+        if (treated.next.isEmpty() || seen.contains(pageKey(treated.next)))
             break;
         if (result.urls.size() >= most) {
             result.capped = true;
             break;
         }
-        pageUrl = next;
+        pageUrl = treated.next;
     }
     return result;
+}
+
+TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
+                             const QString &value, int op, int ahead, int behind, const QString &expression1,
+                             const QString &expression2, int regular, const QStringList &nextWords,
+                             const QString &pageUrl)
+{
+    const int units = int(qMin<qsizetype>(kTreatBudgetUnits, 1 + html.size() / kTreatUnitChars));
+    treatBudget().acquire(units);
+    const QSemaphoreReleaser release(treatBudget(), units);
+    TreatedPage page;
+    const HtmlDocumentPtr doc = parseHtml(html);
+    page.refused = doc->refused();
+    if (!page.refused) {
+        page.text = getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular);
+        // Found while the page is parsed: a page is parsed once, whatever it is used for.
+        if (!nextWords.isEmpty())
+            page.next = nextPageLink(*doc, pageUrl, nextWords);
+    }
+    return page;
 }
 
 qsizetype characterCount(const QString &text)
@@ -292,6 +326,7 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
     QString reason;
     if (!saveTextFile(QDir(rules.save).filePath(filename), text, rules.code, &reason)) {
         outcome.error = reason;
+        outcome.writeFailed = true;
         return outcome;
     }
     outcome.ok = true;

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "storage/taskrecords.h"
+#include "web/fetch.h"
 #include "web/htmltree.h"
 
 #include <QString>
@@ -61,11 +62,14 @@ struct PageFollow {
 // With PageModel 2 and paging on, each page's next-page link is followed while it leads to a page
 // of this chapter: not to a page fetched already, the contents page or the next chapter, and at
 // most min(count, INT_MAX_NEXT_PAGES) pages in all.
+// `firstPage`, when given, is the first page's response already fetched (to detect its encoding),
+// used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1, const FetchLimits &limits = {}, const PageFollow &follow = {});
+                             int regular = 1, const FetchLimits &limits = {}, const PageFollow &follow = {},
+                             const HttpResponse *firstPage = nullptr);
 
 // The selected nodes without those inside another selected node: each text is taken once.
 QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
@@ -79,6 +83,19 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
                     const QString &value, int op = 0, int ahead = 0, int behind = 0,
                     const QString &expression1 = QString(), const QString &expression2 = QString(),
                     int regular = 1);
+
+// A decoded chapter page treated as getPageText does, within the memory budget that all capture
+// workers share (a worker waits while others treat big pages). `refused` when the page holds more
+// than INT_MAX_HTML_ELEMENTS elements; the text is empty then.
+struct TreatedPage {
+    QString text;
+    bool refused = false;
+    QString next; // the page's next-page link by `nextWords`, "" without one (or without words)
+};
+TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
+                             const QString &value, int op = 0, int ahead = 0, int behind = 0,
+                             const QString &expression1 = QString(), const QString &expression2 = QString(),
+                             int regular = 1, const QStringList &nextWords = {}, const QString &pageUrl = QString());
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);
@@ -96,6 +113,7 @@ struct ChapterCapture {
     QString error;              // why not, for the console and the progress line
     bool deterministic = false; // a retry would fail the same way
     int replaced = 0;           // characters the encoding could not hold, written as near forms
+    bool writeFailed = false;   // the text was there but its file could not be written (error says why)
 };
 
 // Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with

@@ -33,9 +33,9 @@ constexpr int kWindowBusyMs = 10;
 constexpr int kMarkRetryMs = 250;
 constexpr qint64 kMarkFinishDeadlineMs = 60000;
 
-bool writeTask(const QString &sql, const QVariantList &values)
+bool writeTask(const QString &sql, const QVariantList &values, int busyMs = kWindowBusyMs)
 {
-    const BusyTimeoutScope quick(kWindowBusyMs);
+    const BusyTimeoutScope quick(busyMs);
     const bool ok = setDatabFromSQL(sql, values, STR_TASK_DB);
     if (!ok)
         consoleLine(QStringLiteral("task.db: %1 failed").arg(sql));
@@ -58,7 +58,12 @@ CaptureScheduler::~CaptureScheduler()
 {
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
-    flushMarks();
+    if (!flushMarks()) {
+        // The last chance for marks still held up: here a wait of the usual length is fine.
+        constexpr int kPatientMs = 5000;
+        while (!m_pendingWrites.isEmpty() && writeTask(m_pendingWrites.first().sql, m_pendingWrites.first().values, kPatientMs))
+            m_pendingWrites.removeFirst();
+    }
 }
 
 void CaptureScheduler::setEngine(RunEngine engine)
@@ -176,6 +181,7 @@ bool CaptureScheduler::outputInPlace() const
 void CaptureScheduler::checkOutputAtOpening()
 {
     m_outputMissing = false;
+    m_openingNote.clear();
     if (!m_items.isEmpty() || m_rows.isEmpty() || outputInPlace())
         return;
     // Every chapter is marked, yet the book is not there: write it from the chapter files, or
@@ -189,19 +195,22 @@ void CaptureScheduler::checkOutputAtOpening()
         --m_complete;
         ++gone;
         m_items.append(row.id);
-        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+        keepWrite(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
     }
     m_complete = qMax(0, m_complete);
     m_outputMissing = true;
     m_see = false;
+    // Said when the run begins: nobody listens yet while the task loads.
     if (gone > 0)
-        setMessage(QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone));
+        m_openingNote = QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone);
     else
-        setMessage(QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。"));
+        m_openingNote = QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。");
 }
 
 void CaptureScheduler::begin()
 {
+    if (!m_openingNote.isEmpty())
+        setMessage(m_openingNote);
     QTimer::singleShot(m_timings.autoStart, this, [this] { autoCaptureAction(); });
     if (m_startMode == StartManual)
         QTimer::singleShot(m_timings.manualGrace, this, [this] {
@@ -269,7 +278,7 @@ bool CaptureScheduler::captureBeforAction(bool resume)
         m_index = 0;
         m_passFinished = 0;
         m_passSize = int(m_items.size());
-        writeTask(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
+        keepWrite(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
                   {m_savePath, m_saveModel, m_code, m_taskId});
         m_outputEnabled = false;
         m_rules = CaptureRuleList::fromTaskRules(m_taskRules, m_savePath, m_code);
@@ -397,6 +406,8 @@ public:
             (outcome.ok ? m_results->captured : m_results->errors).append(chapterId);
             if (outcome.ok && outcome.replaced > 0)
                 m_results->replaced.append({chapterId, outcome.replaced});
+            if (outcome.writeFailed)
+                ++m_results->writeErrors[outcome.error];
         }
         // The scheduler's destructor waits for every worker, so `parent` is alive here.
         CaptureScheduler *scheduler = parent;
@@ -469,6 +480,8 @@ void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)
 bool CaptureScheduler::flushMarks()
 {
     m_markTimer.stop();
+    // Marks join the queue of task.db writes at this point, so every write lands in the order it
+    // was made (a reset's "not complete" never overtakes an earlier mark, nor the reverse).
     constexpr int kBatch = 500;
     while (!m_pendingMarks.isEmpty()) {
         const QList<qint64> batch = m_pendingMarks.mid(0, kBatch);
@@ -478,16 +491,61 @@ bool CaptureScheduler::flushMarks()
             marks.append(QStringLiteral("?"));
             values.append(id);
         }
-        if (!writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')),
-                       values)) {
+        m_pendingWrites.append({QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')),
+                                values, int(batch.size())});
+        m_pendingMarks.remove(0, batch.size());
+    }
+    // While task.db is held, one short try per retry interval: many tries in a row would add up
+    // to a stall of the window thread.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_pendingWrites.isEmpty() && m_lastWriteFailure >= 0 && now - m_lastWriteFailure < kMarkRetryMs) {
+        m_markTimer.start(int(kMarkRetryMs - (now - m_lastWriteFailure)));
+        return false;
+    }
+    while (!m_pendingWrites.isEmpty()) {
+        const PendingWrite &next = m_pendingWrites.first();
+        if (!writeTask(next.sql, next.values)) {
             // Kept and tried again: a dropped mark would have the chapter fetched once more.
+            m_lastWriteFailure = QDateTime::currentMSecsSinceEpoch();
             m_markTimer.start(kMarkRetryMs);
             return false;
         }
-        m_pendingMarks.remove(0, batch.size());
+        m_pendingWrites.removeFirst();
     }
+    m_lastWriteFailure = -1;
     m_markTimer.setInterval(200);
     return true;
+}
+
+void CaptureScheduler::keepWrite(const QString &sql, const QVariantList &values)
+{
+    flushMarks();
+    m_pendingWrites.append({sql, values, 0});
+    flushMarks();
+}
+
+
+
+int CaptureScheduler::pendingMarks() const
+{
+    int n = int(m_pendingMarks.size());
+    for (const PendingWrite &w : m_pendingWrites)
+        n += w.marks;
+    return n;
+}
+
+void CaptureScheduler::reportWriteErrors()
+{
+    QHash<QString, int> errors;
+    {
+        QMutexLocker locker(&m_results->lock);
+        errors.swap(m_results->writeErrors);
+    }
+    if (m_isClose)
+        return;
+    // The pass-end line counts failures; a chapter fetched whole but not written deserves its reason.
+    for (auto it = errors.cbegin(); it != errors.cend(); ++it)
+        setMessage(QStringLiteral("有@1%1@1个章节文件无法写入：@2%2@2").arg(it.value()).arg(it.key()));
 }
 
 void CaptureScheduler::reportReplacements()
@@ -591,7 +649,8 @@ void CaptureScheduler::captureOverAction()
     }
     flushMarks();
     reportReplacements();
-    writeTask(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
+    reportWriteErrors();
+    keepWrite(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
               {m_count - int(m_items.size()) - int(failed.size()), m_taskId});
     m_isCapture = false;
     m_titleSuffix.clear();
@@ -650,7 +709,7 @@ bool CaptureScheduler::outputFinalFile()
     }
     if (result.ok) {
         m_outputMissing = false;
-        writeTask(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_taskId});
+        keepWrite(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_taskId});
     }
     emit outputWritten(result.message, result.path);
     return result.ok;
@@ -718,7 +777,7 @@ void CaptureScheduler::rebuildQueueFromRows()
             // Its file went away: it is captured again like any missing chapter.
             row.status = 0;
             --m_complete;
-            writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+            keepWrite(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
             emit rowStatusChanged(row.id);
         }
         if (row.status == 0)
@@ -777,7 +836,7 @@ void CaptureScheduler::doReset(bool deleteFiles)
     flushMarks();
     if (deleteFiles)
         deleteChapterFile(m_taskId, 0);
-    writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE task_id = ?"), {m_taskId});
+    keepWrite(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE task_id = ?"), {m_taskId});
     m_complete = 0;
     m_items.clear();
     for (RunChapter &row : m_rows) {
@@ -831,7 +890,7 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
     for (const int i : std::as_const(missing)) {
         m_rows[i].status = 0;
         --m_complete;
-        writeTask(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {m_rows[i].id});
+        keepWrite(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {m_rows[i].id});
         emit rowStatusChanged(m_rows[i].id);
     }
     m_complete = qMax(0, m_complete);
@@ -892,14 +951,14 @@ void CaptureScheduler::overTask()
         if (m_finishWaitStarted < 0) {
             m_finishWaitStarted = now;
             setMessage(QStringLiteral("@2task.db@2正被其他程序占用，等待写入@1%1@1个章节的完成标记...")
-                           .arg(m_pendingMarks.size()));
+                           .arg(pendingMarks()));
         }
         if (now - m_finishWaitStarted < kMarkFinishDeadlineMs) {
             QTimer::singleShot(kMarkRetryMs, this, [this] { overTask(); });
             return;
         }
         setMessage(QStringLiteral("@1%1@1个章节的完成标记未能写入@2task.db@2，下次运行时将重新下载这些章节。")
-                       .arg(m_pendingMarks.size()));
+                       .arg(pendingMarks()));
     }
     m_finished = true;
     if (!m_see) {

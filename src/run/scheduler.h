@@ -119,7 +119,7 @@ public:
     // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
     bool outputMissing() const { return m_outputMissing; }
     // Completion marks not yet in task.db (its lock was held by another connection).
-    int pendingMarks() const { return int(m_pendingMarks.size()); }
+    int pendingMarks() const;
     int autoTry() const { return m_autoTry; }
     void setAutoTry(int autoTry) { m_autoTry = autoTry; }
     int tryTimc() const { return m_tryTimc; }
@@ -175,6 +175,7 @@ private:
         QList<qint64> captured;
         QList<qint64> errors;
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+        QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
     };
     struct PendingStart {
         bool multi = true;
@@ -207,9 +208,12 @@ private:
     QList<qint64> takeCaptured();
     void setMessage(const QString &line);
     bool flushMarks();
+    // A write to task.db, kept in order with the marks and retried until it lands.
+    void keepWrite(const QString &sql, const QVariantList &values);
     bool outputInPlace() const;
     void checkOutputAtOpening();
     void reportReplacements();
+    void reportWriteErrors();
     void changed() { emit controlsChanged(); }
 
     RunEngine m_engine;
@@ -279,9 +283,17 @@ private:
     int m_fetchTimeout = 15;
     int m_fetchTries = 3;
     bool m_outputMissing = false;
+    QString m_openingNote;
+    qint64 m_lastWriteFailure = -1;
     qint64 m_finishWaitStarted = -1;
 
     QList<qint64> m_pendingMarks;
+    struct PendingWrite {
+        QString sql;
+        QVariantList values;
+        int marks = 0; // completion marks it carries
+    };
+    QList<PendingWrite> m_pendingWrites;
     QTimer m_markTimer;
     QThreadPool m_pool;
 };

@@ -1,12 +1,12 @@
 #include "tasks/taskexport.h"
 
 #include "app/constants.h"
+#include "storage/filewrite.h"
 #include "web/fetch.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <filesystem>
 #include <xlsxwriter.h>
 
 namespace tess {
@@ -57,9 +57,9 @@ bool exportToTextFile(const QString &file, const WizardRuleList &rules, const Ch
             *reason = QStringLiteral("列表中有“@1%1@1”编码无法表示的字符，未导出").arg(code);
         return false;
     }
-    if (!saveTextFile(file, text, code)) {
+    if (!saveTextFile(file, text, code, &why)) {
         if (reason)
-            *reason = QStringLiteral("无法写入文件“@1%1@1”，未导出").arg(QDir::toNativeSeparators(file));
+            *reason = QStringLiteral("无法写入文件“@1%1@1”（%2），未导出").arg(QDir::toNativeSeparators(file), why);
         return false;
     }
     return true;
@@ -156,15 +156,17 @@ bool exportToExcelFile(const QString &file, const WizardRuleList &rules, const C
         QFile::remove(temporaryName);
         return fail(QStringLiteral("写入Excel 文档失败（%1），未导出").arg(QString::fromUtf8(lxw_strerror(closed))));
     }
-    // A temporary file is private to its owner; an exported document is an ordinary file.
-    QFile::setPermissions(temporaryName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                             QFileDevice::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporaryName.toStdU16String()),
-                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), error);
-    if (error) {
-        QFile::remove(temporaryName);
-        return fail(QStringLiteral("无法写入文件“@1%1@1”，未导出").arg(QDir::toNativeSeparators(file)));
+    // The workbook reaches its name through the checked write every file takes, so a full disk
+    // is told as such and an earlier document stays whole.
+    QFile built(temporaryName);
+    const QByteArray bytes = built.open(QIODevice::ReadOnly) ? built.readAll() : QByteArray();
+    built.close();
+    QFile::remove(temporaryName);
+    QString why;
+    if (bytes.isEmpty() || !writeFileAtomically(target.absoluteFilePath(), bytes, &why)) {
+        if (why.isEmpty())
+            why = built.errorString();
+        return fail(QStringLiteral("无法写入文件“@1%1@1”（%2），未导出").arg(QDir::toNativeSeparators(file), why));
     }
     return true;
 }

@@ -104,11 +104,14 @@ TEST_F(Cli, ChapterText)
     const QStringList rule{QStringLiteral("--model"), QStringLiteral("2"),       QStringLiteral("--attr"),
                            QStringLiteral("id"),      QStringLiteral("--value"), QStringLiteral("content"),
                            QStringLiteral("--trim"),  QStringLiteral("3")};
+    book.server.resetCounters();
     CliRun r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(2), QStringLiteral("--pages"),
                                QStringLiteral("3"), QStringLiteral("--page-part"), QStringLiteral("_2")} +
                    rule);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("老黄牵马，第一页正文。\n第二页：剑匣背在身后。\n第三页，<完> & 续。"));
+    // Detecting the encoding (the default "auto") and reading the first page take one fetch.
+    EXPECT_EQ(book.server.requestCount(QStringLiteral("/book/12/2.html")), 1);
 
     r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(1), QStringLiteral("--code"),
                         QStringLiteral("GBK"), QStringLiteral("--ad1"),

@@ -1,14 +1,20 @@
 // The scheduler with the real chapter capture against the in-process web server.
 
 #include "runfixture.h"
+#include "storage/filewrite.h"
+#include "support/smalldisk.h"
 #include "support/testserver.h"
 #include "web/fetch.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace tess;
 using namespace tess::test;
@@ -253,6 +259,307 @@ TEST(CommandLineRun, KilledInTheMiddleLosesNoMarkedChapterAndTheNextRunFetchesOn
     got.sort();
     expected.sort();
     EXPECT_EQ(got, expected);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- faults of disk, database and site
+
+namespace {
+
+bool anyLineContains(const QSignalSpy &spy, int argument, const QString &text)
+{
+    for (const QList<QVariant> &call : spy) {
+        if (call.value(argument).toString().contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Every chapter file in the save folder is either absent or holds its whole page text.
+void expectNoEmptyChapterFile(const QString &save)
+{
+    for (const QFileInfo &file : QDir(save).entryInfoList(QDir::Files))
+        EXPECT_GT(file.size(), 0) << file.fileName().toStdString();
+}
+
+struct InjectionGuard {
+    ~InjectionGuard() { injectWriteFailure(0); }
+};
+
+TEST_F(RealRunTest, AFullDiskMarksNoChapterAndReportsNoSuccessThenTheNextRunCompletes)
+{
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(6, save, server.url(QString()).chopped(1), {}, 1);
+    InjectionGuard guard;
+    injectWriteFailure(1, true);
+    {
+        auto s = open(task, StartMulti, 3, 1);
+        QSignalSpy lines(s.get(), &CaptureScheduler::message);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_FALSE(done.at(0).value(0).toBool());
+        EXPECT_FALSE(anyLineContains(lines, 0, QStringLiteral("已成功下载")));
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("有@16@1个章节文件无法写入：@2磁盘空间不足@2")));
+        EXPECT_EQ(storedComplete(task.id), QList<int>(6, 0));
+        expectNoEmptyChapterFile(save);
+    }
+    injectWriteFailure(0);
+    auto s = open(task, StartMulti, 3, 1);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(6, 1));
+    const QString book = getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("UTF-8"));
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(book.contains(QStringLiteral("/c%1.html").arg(i))) << i;
+}
+
+TEST_F(RealRunTest, ARealDiskThatFillsMidRunKeepsEveryMarkedChapterWhole)
+{
+    SmallDisk disk(48);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small tmpfs here";
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = chapterPage(request.path + QByteArray(3000, 'x'));
+        return route;
+    });
+    const QString small = disk.file(QStringLiteral("书"));
+    const int n = 30;
+    const StoredTask task = storeTask(n, small, server.url(QString()).chopped(1), {}, 1);
+    {
+        auto s = open(task, StartMulti, 3, 1);
+        QSignalSpy lines(s.get(), &CaptureScheduler::message);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_FALSE(done.at(0).value(0).toBool());
+        EXPECT_FALSE(anyLineContains(lines, 0, QStringLiteral("已成功下载%1个章节").arg(n)));
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("磁盘空间不足")));
+        const QList<int> marked = storedComplete(task.id);
+        EXPECT_GT(marked.count(0), 0);
+        for (int i = 0; i < n; ++i) {
+            const QString file = QDir(small).filePath(fakeFilename(i + 1, n, QStringLiteral("第%1章").arg(i + 1)));
+            if (marked[i] == 1) {
+                EXPECT_TRUE(getTextfileContent(file, QStringLiteral("UTF-8")).contains(QStringLiteral("/c%1.html").arg(i + 1)))
+                    << i;
+            }
+        }
+        expectNoEmptyChapterFile(small);
+    }
+    ASSERT_TRUE(disk.resize(4096));
+    auto s = open(task, StartMulti, 3, 1);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(n, 1));
+    EXPECT_GT(QFileInfo(QDir(small).filePath(QStringLiteral("测试书.txt"))).size(), n * 3000);
+}
+
+TEST_F(RealRunTest, AnOutputThatFailsIsReportedAndWrittenByTheNextStartFromTheKeptFiles)
+{
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(4, save, server.url(QString()).chopped(1), {}, 1);
+    InjectionGuard guard;
+    // The four chapter files are written; the merged book is not.
+    injectWriteFailure(5, true);
+    {
+        auto s = open(task, StartMulti, 2, 1);
+        QSignalSpy written(s.get(), &CaptureScheduler::outputWritten);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_FALSE(done.at(0).value(0).toBool());
+        ASSERT_FALSE(written.isEmpty());
+        EXPECT_TRUE(written.last().value(0).toString().contains(STR_WRITE_ERR_DISK_FULL))
+            << written.last().value(0).toString().toStdString();
+        EXPECT_EQ(storedComplete(task.id), QList<int>(4, 1));
+    }
+    injectWriteFailure(0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(save).filePath(QStringLiteral("测试书.txt"))));
+    server.resetCounters();
+    {
+        auto s = open(task, StartMulti, 2, 1);
+        EXPECT_TRUE(s->outputMissing());
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_TRUE(done.at(0).value(0).toBool());
+    }
+    // Written from the kept files, nothing fetched again; model 1 removes them once it is whole.
+    EXPECT_EQ(server.totalRequests(), 0);
+    EXPECT_TRUE(getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("UTF-8"))
+                    .contains(QStringLiteral("/c4.html")));
+    auto again = open(task, StartMulti, 2, 1);
+    EXPECT_FALSE(again->outputMissing());
+}
+
+TEST(CommandLineRun, AFinishedTaskWithoutItsOutputIsWrittenAndGoneChapterFilesAreFetchedAgain)
+{
+    // As after a kill during the output step: every chapter marked, no book.
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    TestProgramFolder home;
+    const QString save = home.file(QStringLiteral("books/书"));
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1), {1, 2, 3}, 2);
+    auto run = [&] {
+        return cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+                    QStringLiteral("--mode"), QStringLiteral("multi")});
+    };
+    {
+        const auto [code, text] = run();
+        EXPECT_EQ(code, 0) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("任务已下载完成"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("输出文件不存在"))) << text.toStdString();
+        EXPECT_EQ(server.totalRequests(), 0);
+        EXPECT_TRUE(getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("UTF-8"))
+                        .contains(QStringLiteral("正文3")));
+    }
+    {
+        // With the book in place the task is finished indeed.
+        const auto [code, text] = run();
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(text.contains(QStringLiteral("任务已下载完成"))) << text.toStdString();
+    }
+    // The book and one chapter file gone: said so, and that chapter is fetched again.
+    ASSERT_TRUE(QFile::remove(QDir(save).filePath(QStringLiteral("测试书.txt"))));
+    ASSERT_TRUE(QFile::remove(QDir(save).filePath(fakeFilename(2, 3, QStringLiteral("第2章")))));
+    const auto [code, text] = run();
+    EXPECT_EQ(code, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("有1个章节文件也已不在"))) << text.toStdString();
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
+    EXPECT_EQ(server.totalRequests(), 1);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(3, 1));
+}
+
+TEST_F(RealRunTest, SymbolsAGbkBookLacksAreReplacedAndCountedOnceInTheProgress)
+{
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        // Chapters 2 and 3 hold a bullet and an emoji that GBK cannot hold.
+        const bool odd = request.path == "/c2.html" || request.path == "/c3.html";
+        route.body = chapterPage(request.path + (odd ? QStringLiteral("•😀").toUtf8() : QByteArray()));
+        return route;
+    });
+    const StoredTask task = storeTask(4, save, server.url(QString()).chopped(1), {}, 1, QStringLiteral("GBK"));
+    auto s = open(task, StartMulti, 2, 1);
+    QSignalSpy lines(s.get(), &CaptureScheduler::message);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    int said = 0;
+    for (const QList<QVariant> &line : lines) {
+        const QString text = line.value(0).toString();
+        if (text.contains(QStringLiteral("无法以GBK保存"))) {
+            ++said;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("有@14@1个字符"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("第2章")) && text.contains(QStringLiteral("第3章"))) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(said, 1);
+    EXPECT_TRUE(getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("GBK"))
+                    .contains(QStringLiteral("/c2.html·?")));
+}
+
+TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)
+{
+    TestRoute stalled;
+    stalled.body = chapterPage("/stalled");
+    stalled.stallAfterBytes = 10;
+    stalled.stallMs = 30000;
+    server.setFallback([&](const TestRequest &) { return stalled; });
+    const StoredTask task = storeTask(2, save, server.url(QString()).chopped(1));
+    ASSERT_TRUE(updateDbSetup(QStringLiteral("Timeout"), 2));
+    ASSERT_TRUE(updateDbSetup(QStringLiteral("TryTime"), 1));
+    auto s = open(task, StartMulti, 2, 1);
+    EXPECT_EQ(s->fetchTimeout(), 2);
+    EXPECT_EQ(s->fetchTries(), 1);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    QElapsedTimer clock;
+    clock.start();
+    s->begin();
+    // With the built-in 15 s and 3 the run would take a minute; with 2 s and 1 it takes seconds.
+    ASSERT_TRUE(done.wait(25000));
+    std::printf("Timeout 2, TryTime 1, a stalling server: the run ended after %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_FALSE(done.at(0).value(0).toBool());
+    EXPECT_EQ(server.totalRequests(), 4); // 2 chapters x (1 + 1)
+    server.stop();
+}
+
+TEST_F(RealRunTest, ALockedTaskDbNeitherStallsTheWindowThreadNorLosesAMark)
+{
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        route.delayMs = 30;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const int n = 30;
+    const StoredTask task = storeTask(n, save, server.url(QString()).chopped(1), {}, 1);
+    auto s = open(task, StartMulti, 3, 1);
+
+    // Another program holds task.db in an exclusive transaction for 12 s, from the run's start.
+    std::atomic<bool> locked{false};
+    std::thread holder([&] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(databasePath(STR_TASK_DB)).constData(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::seconds(12));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+        locked = false;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked.load(); }, 5000));
+
+    // A 10 ms timer on the window thread, and how late it ever fired.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last - 10);
+        last = now;
+    });
+    tick.start(10);
+    QSignalSpy lines(s.get(), &CaptureScheduler::message);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    const bool finished = done.wait(40000);
+    tick.stop();
+    holder.join();
+    ASSERT_TRUE(finished);
+    std::printf("task.db locked for 12 s during a run: the 10 ms window timer was at most %lld ms late\n",
+                static_cast<long long>(worst));
+    EXPECT_LE(worst, 50);
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("正被其他程序占用")));
+    // Every captured chapter is marked, and the book's output is on record.
+    EXPECT_EQ(storedComplete(task.id), QList<int>(n, 1));
+    EXPECT_TRUE(taskValue(task.id, QStringLiteral("filename")).toString().endsWith(QStringLiteral("测试书.txt")));
 }
 
 } // namespace

@@ -58,6 +58,18 @@ public:
             ++taken;
         return taken;
     }
+    // Makes the disk hold `kib` KiB from now on (what it holds stays).
+    bool resize(int kib)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        return m_mounted && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT,
+                                    options.constData()) == 0;
+#else
+        Q_UNUSED(kib);
+        return false;
+#endif
+    }
     // Gives the space back.
     void empty() { QFile::remove(file(QStringLiteral(".filler"))); }
 

@@ -1,9 +1,11 @@
 // The text and the XLSX export of the chapter list.
 #include "tasks/taskexport.h"
 
+#include "storage/filewrite.h"
 #include "support/testfolder.h"
 #include "taskfixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -170,4 +173,37 @@ print(json.dumps(out))
         }
     }
     expectWidths(second, 20, 15);
+}
+
+TEST(Export, AFullDiskKeepsTheEarlierFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const ChapterRows rows = test::numberedChapters(3);
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &, QString *)> write;
+    };
+    const Case cases[] = {
+        {"text.txt",
+         [&](const QString &file, QString *reason) {
+             return exportToTextFile(file, test::sampleRules(), rows, QStringLiteral("UTF-8"), reason);
+         }},
+        {"book.xlsx",
+         [&](const QString &file, QString *reason) { return exportToExcelFile(file, test::sampleRules(), rows, reason); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(test::writeFile(file, "the earlier export"));
+        QString reason;
+        injectWriteFailure(1, true);
+        const bool written = c.write(file, &reason);
+        injectWriteFailure(0);
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(reason.contains(STR_WRITE_ERR_DISK_FULL)) << reason.toStdString();
+        EXPECT_EQ(test::readFile(file), QByteArray("the earlier export"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), &c - cases + 1);
+        EXPECT_TRUE(c.write(file, &reason)) << reason.toStdString();
+        EXPECT_NE(test::readFile(file), QByteArray("the earlier export"));
+    }
 }

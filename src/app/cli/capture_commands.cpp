@@ -132,8 +132,12 @@ int runChapter(const QStringList &arguments)
 
     const QString url = p.positionalArguments().first();
     QString code = p.value(QStringLiteral("code"));
-    if (isAutoCode(code))
-        code = detectPageCode(url).value_or(SRE_CONVER_CODE); // as the wizard does: one fetch to detect
+    // Detecting the encoding fetches the first page; that response is the chapter's first page too.
+    OptionalResponse first;
+    if (isAutoCode(code)) {
+        first = getHtmlRequests(url);
+        code = first && first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
+    }
     // Following next links needs no page count: without one it goes as far as it may.
     if (pageModel == INT_PAGE_MODEL_NEXT_LINK && !p.isSet(QStringLiteral("pages")))
         pages = INT_MAX_NEXT_PAGES;
@@ -144,7 +148,8 @@ int runChapter(const QStringList &arguments)
         ahead, behind, p.value(QStringLiteral("ad1")), p.value(QStringLiteral("ad2")),
         p.isSet(QStringLiteral("ad-plain")) ? 0 : 1, FetchLimits{},
         PageFollow{p.value(QStringLiteral("next-text")), p.value(QStringLiteral("contents")),
-                   p.value(QStringLiteral("next-chapter"))});
+                   p.value(QStringLiteral("next-chapter"))},
+        first ? &*first : nullptr);
     if (texts.capped)
         err(QStringLiteral("“下一页”链接超过 %1 页，只捕获了前 %1 页\n").arg(qMin(pages, INT_MAX_NEXT_PAGES)));
     for (const QString &failed : texts.failed)
