@@ -206,8 +206,11 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             // A further page that is not there ends the chapter; one the server failed to make
             // would leave the chapter half, so it fails the chapter like a page never fetched.
             if (res->status == 404 || res->status == 410) {
-                result.urls.append(current);
-                result.texts.append(QString());
+                // A next link that leads nowhere is no page of the chapter.
+                if (!following) {
+                    result.urls.append(current);
+                    result.texts.append(QString());
+                }
                 break;
             }
             if (res->status >= 500) {
@@ -230,6 +233,12 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             result.error = QStringLiteral("%1: %2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
+        }
+        // A page a next link led to that holds none of the chapter's text (a "last chapter" notice,
+        // a page of the site's own) is not part of the chapter.
+        if (following && k > 0 && treated.text.isEmpty()) {
+            result.urls.removeLast();
+            break;
         }
         result.texts.append(treated.text);
         if (!following)

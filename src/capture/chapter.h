@@ -61,7 +61,8 @@ struct PageFollow {
 // there; one that cannot be fetched or answers 5xx is a failed page.
 // With PageModel 2 and paging on, each page's next-page link is followed while it leads to a page
 // of this chapter: not to a page fetched already, the contents page or the next chapter, and at
-// most min(count, INT_MAX_NEXT_PAGES) pages in all.
+// most min(count, INT_MAX_NEXT_PAGES) pages in all. A page it leads to that answers 404 or 410 or
+// holds none of the chapter's text ends the chapter without being one of its pages.
 // `firstPage`, when given, is the first page's response already fetched (to detect its encoding),
 // used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,

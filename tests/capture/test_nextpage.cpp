@@ -244,7 +244,13 @@ TEST_F(LinkedSite, OwnLinkTextsAndFailedPages)
     server.setRoute(QStringLiteral("/gone/3.html"), 404, "");
     const ChapterTexts gone = follow(QStringLiteral("gone"), 50);
     EXPECT_TRUE(gone.failed.isEmpty());
-    EXPECT_EQ(gone.texts, pageTexts(QStringLiteral("gone"), 1, 2) + QStringList{QString()});
+    EXPECT_EQ(gone.texts, pageTexts(QStringLiteral("gone"), 1, 2));
+    // Nor is a page without the chapter's text (a "this was the last chapter" notice).
+    server.setRoute(QStringLiteral("/notice/3.html"), 200, "<p>已是最后一章</p><a href=\"4.html\">下一页</a>");
+    const ChapterTexts notice = follow(QStringLiteral("notice"), 50);
+    EXPECT_EQ(notice.texts, pageTexts(QStringLiteral("notice"), 1, 2));
+    EXPECT_EQ(notice.urls.size(), 2);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/notice/4.html")), 0);
 }
 
 TEST_F(LinkedSite, CaptureWritesEveryPageAndStopsAtTheNextChapter)
