@@ -141,8 +141,8 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
                     const QString &value, int op, int ahead, int behind, const QString &expression1,
                     const QString &expression2, int regular)
 {
-    return getPageText(*parseHtml(html), model, name, attribute, value, op, ahead, behind, expression1, expression2,
-                       regular);
+    return getPageText(*parseHtmlForText(html), model, name, attribute, value, op, ahead, behind, expression1,
+                       expression2, regular);
 }
 
 QString getPageText(const HtmlDocument &doc, int model, const QString &name, const QString &attribute,
@@ -156,7 +156,13 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
         raw += u'\n';
         // A comment the rule picked by its text is meant for that text (sites hide chapter text in
         // comments); written back as markup it would be a comment again and give nothing.
-        raw += deleteHtmlTag(node->comment ? node->text : node->html());
+        if (node->comment) {
+            raw += deleteHtmlTag(node->text);
+        } else if (const std::optional<QString> plain = node->plainText()) {
+            raw += *plain; // the text deleteHtmlTag would give, without writing and parsing the markup again
+        } else {
+            raw += deleteHtmlTag(node->html());
+        }
     }
     return getHandleText(raw, op, ahead, behind, expression1, expression2, regular);
 }
@@ -266,7 +272,7 @@ TreatedPage treatChapterPage(const QString &html, int model, const QString &name
     treatBudget().acquire(units);
     const QSemaphoreReleaser release(treatBudget(), units);
     TreatedPage page;
-    const HtmlDocumentPtr doc = parseHtml(html);
+    const HtmlDocumentPtr doc = parseHtmlForText(html);
     page.refused = doc->refused();
     if (!page.refused) {
         page.text = getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular);
