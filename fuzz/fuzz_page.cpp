@@ -1,9 +1,12 @@
 // Bytes of a page through the whole road of a captured page: encoding guess, decoding, parsing,
-// selection by every tag model, plain text, chapter links and the book name.
+// selection by every tag model, plain text (taken from the tree, checked against the markup written
+// and parsed again), chapter links, the next-page link and the book name.
 
 #include "capture/chapter.h"
 #include "capture/contents.h"
+#include "capture/nextpage.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     getChapterHyperlinks(html, QStringLiteral("https://h.example/book/1/"), model, name, QStringLiteral("class"),
                          value, (data[0] >> 3) & 1);
     getBookName(html, QStringLiteral("h1"), QString(), QString());
+    const HtmlDocumentPtr doc = parseHtml(html);
+    nextPageLink(*doc, QStringLiteral("https://h.example/book/1/2.html"), STRS_NEXT_PAGE_TEXTS);
+    for (const HtmlNode *node : doc->nodes()) {
+        if (node == doc->root())
+            continue;
+        const std::optional<QString> plain = node->plainText();
+        if (plain && *plain != deleteHtmlTag(node->html()))
+            __builtin_trap(); // the tree's plain text must be the round trip's
+    }
     return 0;
 }
