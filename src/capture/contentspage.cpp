@@ -120,6 +120,7 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
     }
 
     QList<ChapterHyperlinks> lists;
+    qsizetype links = 0;
     QSet<QString> seen{pageKey(url)};
     QString pageUrl = url;
     for (;;) {
@@ -129,10 +130,11 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
             seen.insert(pageKey(res->url));
         lists.append(getChapterHyperlinks(*doc, pageUrl, rule.model, rule.name, rule.attribute, rule.value,
                                           rule.regular));
+        links += lists.last().links.size();
         const QString next = nextPageLink(*doc, pageUrl, words);
         if (next.isEmpty() || seen.contains(pageKey(next)))
             break;
-        if (page.pages >= INT_MAX_CONTENTS_PAGES) {
+        if (page.pages >= INT_MAX_CONTENTS_PAGES || links >= INT_MAX_CONTENTS_LINKS) {
             page.capped = true;
             break;
         }

@@ -12,6 +12,9 @@ namespace tess {
 
 // The most contents pages read by next-page links, the first included.
 inline constexpr int INT_MAX_CONTENTS_PAGES = 200;
+// Nor are further pages read once this many links are in (the longest serials have some ten
+// thousand chapters): a chain of huge pages must not take the memory of the machine.
+inline constexpr qsizetype INT_MAX_CONTENTS_LINKS = 200000;
 
 struct ContentsRule {
     int model = 0;
@@ -33,7 +36,7 @@ struct ContentsPage {
     ChapterHyperlinks all;      // of all pages, joined, repeats kept
     int pages = 0;              // contents pages read
     QStringList failed;         // a following contents page that could not be fetched (reading ended there)
-    bool capped = false;        // next links went on past INT_MAX_CONTENTS_PAGES
+    bool capped = false;        // next links went on past INT_MAX_CONTENTS_PAGES (or INT_MAX_CONTENTS_LINKS)
 };
 
 // The chapter lists of several contents pages as one: in page order, every link once. A link

@@ -381,3 +381,29 @@ TEST(PagedContentsCap, EndlessNextLinksStopAtTheCap)
     EXPECT_EQ(page.chapters.links.size(), INT_MAX_CONTENTS_PAGES);
     EXPECT_EQ(server.totalRequests(), INT_MAX_CONTENTS_PAGES);
 }
+
+TEST(PagedContentsCap, HugePagesStopAtTheLinkCap)
+{
+    constexpr int kLinksPerPage = 25000;
+    tess::test::TestServer server;
+    server.setFallback([](const TestRequest &request) {
+        const int p = QString::fromUtf8(request.path).section(u'/', -1).section(u'.', 0, 0).toInt();
+        QByteArray body;
+        body.reserve(kLinksPerPage * 24);
+        for (int i = 0; i < kLinksPerPage; ++i)
+            body += "<a href=\"/b/" + QByteArray::number(p) + '_' + QByteArray::number(i) + "\">c</a>";
+        body += "<b><a href=\"/toc/" + QByteArray::number(p + 1) + ".html\">下一页</a></b>";
+        TestRoute route;
+        route.body = body;
+        return route;
+    });
+    ASSERT_TRUE(server.start());
+    ContentsRule rule;
+    rule.name = QStringLiteral("a");
+    rule.nextText = QStringLiteral("下一页");
+    const ContentsPage page = readContentsPage(server.url(QStringLiteral("/toc/1.html")), QStringLiteral("UTF-8"), rule, 15, 0);
+    const int pages = int((INT_MAX_CONTENTS_LINKS + kLinksPerPage + 1 - 1) / (kLinksPerPage + 1));
+    EXPECT_EQ(page.pages, pages);
+    EXPECT_TRUE(page.capped);
+    EXPECT_EQ(server.totalRequests(), pages);
+}

@@ -196,7 +196,7 @@ int runAdd(const QStringList &arguments)
     if (!page.failed.isEmpty())
         return failure(QStringLiteral("无法打开第%1页目录页：%2，任务未保存").arg(page.pages + 1).arg(page.failed.first()));
     if (page.capped)
-        err(QStringLiteral("目录页超过 %1 页，只读取了前 %1 页\n").arg(INT_MAX_CONTENTS_PAGES));
+        err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
     if (page.chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".

@@ -63,7 +63,7 @@ int runToc(const QStringList &arguments)
     for (const QString &failed : page.failed)
         err(QStringLiteral("无法打开第%1页目录页：%2，目录只读到第%3页\n").arg(page.pages + 1).arg(failed).arg(page.pages));
     if (page.capped)
-        err(QStringLiteral("目录页超过 %1 页，只读取了前 %1 页\n").arg(INT_MAX_CONTENTS_PAGES));
+        err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
     const ChapterHyperlinks &chapters = page.chapters;
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
