@@ -186,6 +186,13 @@ bool needsRoundTrip(const QString &name)
            name == QLatin1String("svg") || name == QLatin1String("math") || name == QLatin1String("frameset");
 }
 
+// What the parser reads as U+FFFD when it stands in the written stream.
+bool readsBackAsReplacement(char16_t c)
+{
+    return (c >= 0x1 && c <= 0x8) || c == 0xB || (c >= 0xE && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF;
+}
+
 // The text a parser makes of the written stream: CR and CR LF become LF, and the LF right after
 // a pre, listing or textarea start tag is dropped.
 class PlainTextWriter {
@@ -194,7 +201,29 @@ public:
     void text(const QString &t)
     {
         out.reserve(out.size() + t.size());
-        for (const QChar c : t) {
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            // Control characters and non-characters (which the tree holds only from references
+            // such as "&#6;") are read back as U+FFFD.
+            if (c.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+                const char32_t code = QChar::surrogateToUcs4(c, t.at(i + 1));
+                m_afterCr = false;
+                m_dropLf = false;
+                if ((code & 0xFFFF) >= 0xFFFE) {
+                    out += QChar(0xFFFD);
+                } else {
+                    out += c;
+                    out += t.at(i + 1);
+                }
+                ++i;
+                continue;
+            }
+            if (readsBackAsReplacement(c.unicode())) {
+                m_afterCr = false;
+                m_dropLf = false;
+                out += QChar(0xFFFD);
+                continue;
+            }
             if (c == u'\r') {
                 lf(true);
                 continue;

@@ -368,6 +368,7 @@ TEST(HtmlTree, PlainTextFromTheTreeEqualsTheRoundTripThroughMarkup)
         "<h7>custom heading</h7><div><h1a>x</h1a></div><trx>y</trx><lix>z</lix><ulx>w</ulx>",
         "<table><caption>cap</caption><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead></table>",
         "<div>\t \n leading and trailing \n </div><span> </span><p>\n</p>",
+        "<p>&#6;&#11;&#x7f;&#x9f;&#xFDD0;&#xFFFE;&#x1FFFE;&#x10FFFF;&#12;&#x1F600;</p>",
     };
     int compared = 0;
     for (const char *c : cases) {
