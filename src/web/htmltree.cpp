@@ -186,6 +186,16 @@ bool needsRoundTrip(const QString &name)
            name == QLatin1String("svg") || name == QLatin1String("math") || name == QLatin1String("frameset");
 }
 
+// Characters that stand for themselves in the written stream and need no look at their neighbours.
+inline bool isOrdinary(char16_t c)
+{
+    if (c >= 0xA0 && c < 0xD800)
+        return c < 0xFDD0 || c > 0xFDEF;
+    if (c >= 0x20 && c < 0x7F)
+        return true;
+    return c >= 0xE000 && c < 0xFFFE && (c < 0xFDD0 || c > 0xFDEF);
+}
+
 // What the parser reads as U+FFFD when it stands in the written stream.
 bool readsBackAsReplacement(char16_t c)
 {
@@ -200,9 +210,22 @@ public:
     QString out;
     void text(const QString &t)
     {
-        out.reserve(out.size() + t.size());
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            const QChar c = t.at(i);
+        const QChar *data = t.constData();
+        const qsizetype size = t.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            // Runs of ordinary characters (nearly all of a chapter) go in whole.
+            qsizetype run = i;
+            while (run < size && isOrdinary(data[run].unicode()))
+                ++run;
+            if (run > i) {
+                out.append(data + i, run - i);
+                m_afterCr = false;
+                m_dropLf = false;
+                i = run;
+                if (i == size)
+                    break;
+            }
+            const QChar c = data[i];
             // Control characters and non-characters (which the tree holds only from references
             // such as "&#6;") are read back as U+FFFD.
             if (c.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
