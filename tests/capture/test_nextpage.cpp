@@ -29,22 +29,28 @@ TEST(NextPageLink, WordsAndMarks)
     const QStringList defaults = STRS_NEXT_PAGE_TEXTS;
     const Case cases[] = {
         {"plain", "<a href=\"1_2.html\">下一页</a>", defaults, "http://h/b/7/1_2.html"},
-        {"arrows and blanks", "<a href=\"./1_2.html\"> 下一页 &gt;&gt; </a>", defaults, "http://h/b/7/1_2.html"},
+        {"arrows and blanks", "<a href=\"./1_2.html\"> 下一页 &gt;&gt; </a>", defaults,
+         "http://h/b/7/1_2.html"},
         {"brackets", "<a href=\"/b/7/1_2.html\">【下一頁】</a>", defaults, "http://h/b/7/1_2.html"},
         {"case of a latin word", "<a href=\"?p=2\">Next »</a>", defaults, "http://h/b/7/1.html?p=2"},
-        {"text inside markup", "<a href=\"1_2.html\"><span>下</span><b>页</b></a>", defaults, "http://h/b/7/1_2.html"},
-        {"first of two", "<a href=\"a.html\">下一页</a><a href=\"b.html\">下一页</a>", defaults, "http://h/b/7/a.html"},
+        {"text inside markup", "<a href=\"1_2.html\"><span>下</span><b>页</b></a>", defaults,
+         "http://h/b/7/1_2.html"},
+        {"first of two", "<a href=\"a.html\">下一页</a><a href=\"b.html\">下一页</a>", defaults,
+         "http://h/b/7/a.html"},
         {"a word inside a longer text is not the link", "<a href=\"x.html\">下一页面设置</a>", defaults, ""},
         {"next chapter is not next page", "<a href=\"2.html\">下一章</a>", defaults, ""},
         {"script and fragment links are passed over",
-         "<a href=\"javascript:go(2)\">下一页</a><a href=\"#top\">下一页</a><a href=\"1_3.html\">下一页</a>", defaults,
-         "http://h/b/7/1_3.html"},
+         "<a href=\"javascript:go(2)\">下一页</a><a href=\"#top\">下一页</a><a href=\"1_3.html\">下一页</a>",
+         defaults, "http://h/b/7/1_3.html"},
         {"no href", "<a>下一页</a>", defaults, ""},
         {"mail link", "<a href=\"mailto:a@h\">next</a>", defaults, ""},
         // Resolved like any link on a page, not passed over as a scheme.
         {"host with a port", "<a href=\"h:8080/b/2.html\">next</a>", defaults,
          getWholeURL(QStringLiteral("h:8080/b/2.html"), base)},
-        {"own words", "<a href=\"1_2.html\">下一页</a><a href=\"p2.html\">翻页</a>", {"翻页"}, "http://h/b/7/p2.html"},
+        {"own words",
+         "<a href=\"1_2.html\">下一页</a><a href=\"p2.html\">翻页</a>",
+         {"翻页"},
+         "http://h/b/7/p2.html"},
         {"no words", "<a href=\"1_2.html\">下一页</a>", {}, ""},
     };
     for (const Case &c : cases) {
@@ -53,10 +59,13 @@ TEST(NextPageLink, WordsAndMarks)
     }
     EXPECT_EQ(nextTextWords(QStringLiteral(" 下一页 | next||下一页 ")), (QStringList{"下一页", "next"}));
     EXPECT_TRUE(nextTextWords(QString()).isEmpty());
-    EXPECT_EQ(nextTextValue({QStringLiteral(" 下页"), QString(), QStringLiteral("next")}), QStringLiteral("下页|next"));
-    EXPECT_EQ(pageKey(QStringLiteral("HTTP://H/b/./7/1.html#x")), pageKey(QStringLiteral("http://h/b/7/1.html")));
+    EXPECT_EQ(nextTextValue({QStringLiteral(" 下页"), QString(), QStringLiteral("next")}),
+              QStringLiteral("下页|next"));
+    EXPECT_EQ(pageKey(QStringLiteral("HTTP://H/b/./7/1.html#x")),
+              pageKey(QStringLiteral("http://h/b/7/1.html")));
     EXPECT_EQ(pageKey(QStringLiteral("http://h/b/7/")), pageKey(QStringLiteral("http://h/b/7")));
-    EXPECT_NE(pageKey(QStringLiteral("http://h/b/7/1.html?p=2")), pageKey(QStringLiteral("http://h/b/7/1.html")));
+    EXPECT_NE(pageKey(QStringLiteral("http://h/b/7/1.html?p=2")),
+              pageKey(QStringLiteral("http://h/b/7/1.html")));
 }
 
 TEST(JoinContents, RepeatsOnceInOrder)
@@ -85,7 +94,9 @@ TEST(JoinContents, RepeatsOnceInOrder)
         {"no repeats", {{1, 2}, {3, 4}, {5}}, {1, 2, 3, 4, 5}},
         {"pages that overlap", {{1, 2, 3}, {3, 4, 5}, {5, 6}}, {1, 2, 3, 4, 5, 6}},
         // The latest chapters above each page's list: the book keeps its order and its last chapters.
-        {"latest block above every page", {{9, 8, 1, 2, 3}, {9, 8, 4, 5, 6}, {9, 8, 7, 8, 9}}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"latest block above every page",
+         {{9, 8, 1, 2, 3}, {9, 8, 4, 5, 6}, {9, 8, 7, 8, 9}},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"latest block on the first page only", {{6, 5, 1, 2}, {3, 4}, {5, 6}}, {1, 2, 3, 4, 5, 6}},
         // A "start reading" link to chapter 1 above every page stays first.
         {"first chapter above every page", {{1, 1, 2}, {1, 3, 4}, {1, 5}}, {1, 2, 3, 4, 5}},
@@ -103,7 +114,8 @@ TEST(JoinContents, RepeatsOnceInOrder)
         EXPECT_EQ(numbersOf(joined), c.joined) << c.name;
         EXPECT_EQ(joined.names.size(), joined.links.size()) << c.name;
         for (qsizetype i = 0; i < joined.links.size(); ++i)
-            EXPECT_TRUE(joined.links[i].endsWith(joined.names[i].mid(1, joined.names[i].size() - 2) + ".html"))
+            EXPECT_TRUE(
+                joined.links[i].endsWith(joined.names[i].mid(1, joined.names[i].size() - 2) + ".html"))
                 << c.name;
         EXPECT_EQ(all.links.size(), total) << c.name;
     }
@@ -141,13 +153,17 @@ protected:
                 next = QStringLiteral("/other/1.html");
             else if (plan == QLatin1String("contents") && k == 2)
                 next = QStringLiteral("/toc/");
-            const QString nav = next.isEmpty() ? QStringLiteral("<a href=\"/toc/\">目录</a><a href=\"/other/1.html\">下一章</a>")
-                                               : QStringLiteral("<a href=\"/toc/\">目录</a><a href=\"%1\">下一页 &gt;</a>").arg(next);
-            route.body = QStringLiteral("<html><body><div class=\"nav\">%1</div><div id=\"content\">%2第%3页的正文。</div>"
-                                        "<div class=\"nav\">%1</div></body></html>")
-                             .arg(nav, plan)
-                             .arg(k)
-                             .toUtf8();
+            const QString nav =
+                next.isEmpty()
+                    ? QStringLiteral("<a href=\"/toc/\">目录</a><a href=\"/other/1.html\">下一章</a>")
+                    : QStringLiteral("<a href=\"/toc/\">目录</a><a href=\"%1\">下一页 &gt;</a>").arg(next);
+            route.body =
+                QStringLiteral(
+                    "<html><body><div class=\"nav\">%1</div><div id=\"content\">%2第%3页的正文。</div>"
+                    "<div class=\"nav\">%1</div></body></html>")
+                    .arg(nav, plan)
+                    .arg(k)
+                    .toUtf8();
             route.contentType = "text/html; charset=utf-8";
             return route;
         });
@@ -156,9 +172,9 @@ protected:
 
     ChapterTexts follow(const QString &plan, int count, const QString &nextText = QString())
     {
-        return getChapterTexts(server.url(QStringLiteral("/%1/1.html").arg(plan)), QStringLiteral("UTF-8"), 2, {},
-                               QStringLiteral("id"), QStringLiteral("content"), count, INT_PAGE_MODEL_NEXT_LINK, count,
-                               {}, 0, 0, 0, {}, {}, 1, FetchLimits{5, 0},
+        return getChapterTexts(server.url(QStringLiteral("/%1/1.html").arg(plan)), QStringLiteral("UTF-8"), 2,
+                               {}, QStringLiteral("id"), QStringLiteral("content"), count,
+                               INT_PAGE_MODEL_NEXT_LINK, count, {}, 0, 0, 0, {}, {}, 1, FetchLimits{5, 0},
                                PageFollow{nextText, server.url(QStringLiteral("/toc/")),
                                           server.url(QStringLiteral("/other/1.html"))});
     }
@@ -216,9 +232,9 @@ TEST_F(LinkedSite, StopsWhereTheLinkLeavesTheChapter)
         EXPECT_EQ(server.totalRequests(), 2) << plan.toStdString();
     }
     // Without knowing the next chapter, its page would be taken as page 3 of this one.
-    const ChapterTexts unknown = getChapterTexts(server.url(QStringLiteral("/chapter/1.html")), QStringLiteral("UTF-8"), 2,
-                                                 {}, QStringLiteral("id"), QStringLiteral("content"), 3,
-                                                 INT_PAGE_MODEL_NEXT_LINK, 3, {});
+    const ChapterTexts unknown =
+        getChapterTexts(server.url(QStringLiteral("/chapter/1.html")), QStringLiteral("UTF-8"), 2, {},
+                        QStringLiteral("id"), QStringLiteral("content"), 3, INT_PAGE_MODEL_NEXT_LINK, 3, {});
     EXPECT_EQ(unknown.texts.value(2), QStringLiteral("\nother第1页的正文。"));
 }
 
@@ -234,8 +250,10 @@ TEST_F(LinkedSite, EndlessLinksStopAtTheCap)
 TEST_F(LinkedSite, OwnLinkTextsAndFailedPages)
 {
     // Words that no link carries: the first page alone.
-    EXPECT_EQ(follow(QStringLiteral("p3"), 50, QStringLiteral("翻页|more")).texts, pageTexts(QStringLiteral("p3"), 1, 1));
-    EXPECT_EQ(follow(QStringLiteral("p3"), 50, QStringLiteral("翻页|下一页")).texts, pageTexts(QStringLiteral("p3"), 1, 3));
+    EXPECT_EQ(follow(QStringLiteral("p3"), 50, QStringLiteral("翻页|more")).texts,
+              pageTexts(QStringLiteral("p3"), 1, 1));
+    EXPECT_EQ(follow(QStringLiteral("p3"), 50, QStringLiteral("翻页|下一页")).texts,
+              pageTexts(QStringLiteral("p3"), 1, 3));
 
     // A further page that cannot be fetched fails the chapter; one that is not there ends it.
     server.setRoute(QStringLiteral("/broken/2.html"), 503, "busy");
@@ -246,7 +264,8 @@ TEST_F(LinkedSite, OwnLinkTextsAndFailedPages)
     EXPECT_TRUE(gone.failed.isEmpty());
     EXPECT_EQ(gone.texts, pageTexts(QStringLiteral("gone"), 1, 2));
     // Nor is a page without the chapter's text (a "this was the last chapter" notice).
-    server.setRoute(QStringLiteral("/notice/3.html"), 200, "<p>已是最后一章</p><a href=\"4.html\">下一页</a>");
+    server.setRoute(QStringLiteral("/notice/3.html"), 200,
+                    "<p>已是最后一章</p><a href=\"4.html\">下一页</a>");
     const ChapterTexts notice = follow(QStringLiteral("notice"), 50);
     EXPECT_EQ(notice.texts, pageTexts(QStringLiteral("notice"), 1, 2));
     EXPECT_EQ(notice.urls.size(), 2);
@@ -268,7 +287,8 @@ TEST_F(LinkedSite, CaptureWritesEveryPageAndStopsAtTheNextChapter)
     rules.contentsUrl = server.url(QStringLiteral("/toc/"));
     rules.timeout = 5;
     rules.tries = 0;
-    const CaptureRuleList one = rules.forChapter(QStringLiteral("1 甲.txt"), server.url(QStringLiteral("/other/1.html")));
+    const CaptureRuleList one =
+        rules.forChapter(QStringLiteral("1 甲.txt"), server.url(QStringLiteral("/other/1.html")));
     ASSERT_TRUE(captureChapter(server.url(QStringLiteral("/chapter/1.html")), one).ok);
     EXPECT_EQ(getTextfileContent(QDir(dir.path()).filePath(one.filename), QStringLiteral("UTF-8")),
               QStringLiteral("\nchapter第1页的正文。\n\nchapter第2页的正文。"));
@@ -287,8 +307,9 @@ protected:
     void SetUp() override
     {
         for (int p = 1; p <= 3; ++p) {
-            QString html = QStringLiteral("<html><body><h1>%1</h1><dl><dt>最新章节</dt>")
-                               .arg(p == 1 ? QStringLiteral("长书") : QStringLiteral("长书（第%1页）").arg(p));
+            QString html =
+                QStringLiteral("<html><body><h1>%1</h1><dl><dt>最新章节</dt>")
+                    .arg(p == 1 ? QStringLiteral("长书") : QStringLiteral("长书（第%1页）").arg(p));
             for (int n = 12; n >= 10; --n)
                 html += QStringLiteral("<dd><a href=\"/b/%1.html\">第%1章</a></dd>").arg(n);
             html += QStringLiteral("<dt>正文</dt>");
@@ -296,14 +317,15 @@ protected:
                 html += QStringLiteral("<dd><a href=\"/b/%1.html\">第%1章</a></dd>").arg(n);
             html += QStringLiteral("</dl><div class=\"pages\">");
             if (p > 1)
-                html += QStringLiteral("<a href=\"%1\">上一页</a>").arg(p == 2 ? QStringLiteral("/toc/") : QStringLiteral("2.html"));
+                html += QStringLiteral("<a href=\"%1\">上一页</a>")
+                            .arg(p == 2 ? QStringLiteral("/toc/") : QStringLiteral("2.html"));
             if (p < 3)
                 html += QStringLiteral("<a href=\"/toc/%1.html\">下一页</a>").arg(p + 1);
             else
                 html += QStringLiteral("<a href=\"/toc/\">下一页</a>"); // some sites wrap round
             html += QStringLiteral("</div></body></html>");
-            server.setRoute(p == 1 ? QStringLiteral("/toc/") : QStringLiteral("/toc/%1.html").arg(p), 200, html.toUtf8(),
-                            "text/html; charset=utf-8");
+            server.setRoute(p == 1 ? QStringLiteral("/toc/") : QStringLiteral("/toc/%1.html").arg(p), 200,
+                            html.toUtf8(), "text/html; charset=utf-8");
         }
         ASSERT_TRUE(server.start());
     }
@@ -365,17 +387,19 @@ TEST(PagedContentsCap, EndlessNextLinksStopAtTheCap)
     server.setFallback([](const TestRequest &request) {
         const int p = QString::fromUtf8(request.path).section(u'/', -1).section(u'.', 0, 0).toInt();
         TestRoute route;
-        route.body = QStringLiteral("<dd><a href=\"/b/%1.html\">第%1章</a></dd><a href=\"/toc/%2.html\">下一页</a>")
-                         .arg(p)
-                         .arg(p + 1)
-                         .toUtf8();
+        route.body =
+            QStringLiteral("<dd><a href=\"/b/%1.html\">第%1章</a></dd><a href=\"/toc/%2.html\">下一页</a>")
+                .arg(p)
+                .arg(p + 1)
+                .toUtf8();
         return route;
     });
     ASSERT_TRUE(server.start());
     ContentsRule rule;
     rule.name = QStringLiteral("dd");
     rule.nextText = QStringLiteral("下一页");
-    const ContentsPage page = readContentsPage(server.url(QStringLiteral("/toc/1.html")), QStringLiteral("UTF-8"), rule, 5, 0);
+    const ContentsPage page =
+        readContentsPage(server.url(QStringLiteral("/toc/1.html")), QStringLiteral("UTF-8"), rule, 5, 0);
     EXPECT_EQ(page.pages, INT_MAX_CONTENTS_PAGES);
     EXPECT_TRUE(page.capped);
     EXPECT_EQ(page.chapters.links.size(), INT_MAX_CONTENTS_PAGES);
@@ -401,7 +425,8 @@ TEST(PagedContentsCap, HugePagesStopAtTheLinkCap)
     ContentsRule rule;
     rule.name = QStringLiteral("a");
     rule.nextText = QStringLiteral("下一页");
-    const ContentsPage page = readContentsPage(server.url(QStringLiteral("/toc/1.html")), QStringLiteral("UTF-8"), rule, 15, 0);
+    const ContentsPage page =
+        readContentsPage(server.url(QStringLiteral("/toc/1.html")), QStringLiteral("UTF-8"), rule, 15, 0);
     const int pages = int((INT_MAX_CONTENTS_LINKS + kLinksPerPage + 1 - 1) / (kLinksPerPage + 1));
     EXPECT_EQ(page.pages, pages);
     EXPECT_TRUE(page.capped);
