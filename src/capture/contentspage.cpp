@@ -65,8 +65,10 @@ ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, Chapt
     first.reserve(joined.links.size());
     last.reserve(joined.links.size());
     for (qsizetype i = 0; i < joined.links.size(); ++i) {
-        first.insert(joined.links.at(i), qMin(first.value(joined.links.at(i), i), i));
-        last.insert(joined.links.at(i), i);
+        const QString &link = joined.links.at(i);
+        if (!first.contains(link))
+            first.insert(link, i);
+        last.insert(link, i);
     }
     auto keptPositions = [&](const QHash<QString, qsizetype> &placed) {
         QList<qsizetype> kept;
