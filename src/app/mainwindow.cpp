@@ -19,6 +19,7 @@
 #include "ui/prompter.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
+#include "wizard/capturetask.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -459,7 +460,14 @@ void main::openTaskWindow(qint64 id)
     runTask(id, view, 0);
 }
 
-void main::onNewTask() { notAvailable(QStringLiteral("新建任务")); }
+void main::onNewTask()
+{
+    captureTask wizard(this, m_tipTime, m_timeout, m_tryTime);
+    wizard.exec();
+    // The user chose to open a task that already holds the address.
+    if (const qint64 id = wizard.taskToOpen())
+        openTaskWindow(id);
+}
 
 void main::onOpenTask()
 {

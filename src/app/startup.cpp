@@ -7,6 +7,7 @@
 #include "run/taskstart.h"
 #include "storage/database.h"
 #include "web/fetch.h"
+#include "wizard/capturetask.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ int runApplication(int &argc, char **argv)
     setWindowIconFromProgram();
     main window;
     window.setRunWindowOpener(openRunWindow);
+    registerWizardAsSiteEditor();
     window.show();
     return app.exec();
 }

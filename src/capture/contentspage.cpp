@@ -2,6 +2,7 @@
 
 #include "capture/nextpage.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QHash>
 #include <QSet>
@@ -112,6 +113,9 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
     page.pages = 1;
     page.code = isAutoCode(code) ? getSiteCode(res) : code;
     HtmlDocumentPtr doc = parseHtml(getHtmlContent(*res, 1, page.code));
+    page.refused = doc->refused();
+    if (page.refused)
+        return page;
     page.book = getBookName(*doc, rule.bookTag, rule.bookAttr, rule.bookValue);
     const QStringList words = nextTextWords(rule.nextText);
     if (words.isEmpty()) {
@@ -146,9 +150,14 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
             page.failed.append(next);
             break;
         }
+        doc = parseHtml(getHtmlContent(*res, 1, page.code));
+        if (doc->refused()) {
+            // Too big to read: as good as a page that did not come, the contents would be partial.
+            page.failed.append(next);
+            break;
+        }
         pageUrl = next;
         ++page.pages;
-        doc = parseHtml(getHtmlContent(*res, 1, page.code));
     }
     page.chapters = joinContentsPages(lists, &page.all);
     return page;

@@ -30,6 +30,7 @@ struct ContentsRule {
 
 struct ContentsPage {
     bool fetched = false; // a usable response came
+    bool refused = false; // it came, but holds more elements than a page may (no chapters then)
     QString code;         // the encoding the page was decoded with
     QString book;         // "" when the book name rule found none
     ChapterHyperlinks chapters; // of all pages, joined; repeated links once (see joinContentsPages)

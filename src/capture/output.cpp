@@ -109,6 +109,9 @@ QString legalFileName(const QString &name)
         out.replace(pos, m.capturedLength(), convertB2Q(m.captured()));
         pos += 1;
     }
+    // Control characters from a page (tabs, stray line breaks, U+0001...) make names that archives
+    // refuse, file managers cannot show and other systems forbid.
+    out.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return out;
 }
 
@@ -122,10 +125,7 @@ QString getChapterFilename(qint64 index, qint64 count, const QString &name)
 
 QString outputBaseName(const QString &name)
 {
-    QString legal = legalFileName(name);
-    // Control characters make names that file managers cannot show.
-    legal.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-    legal = fitNameBytes(legal, kMaxNameBytes - qsizetype(sizeof(".epub") - 1));
+    QString legal = fitNameBytes(legalFileName(name), kMaxNameBytes - qsizetype(sizeof(".epub") - 1));
     if (legal.isEmpty() || legal == QLatin1String(".") || legal == QLatin1String(".."))
         return STR_UNNAMED_BOOK;
     return legal;

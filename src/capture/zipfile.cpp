@@ -85,8 +85,13 @@ bool MemoryZip::writeTo(const QString &file)
     bool read = zip_source_stat(m_source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(m_source) == 0;
     if (read) {
         bytes.resize(qsizetype(st.size));
-        const zip_int64_t n = zip_source_read(m_source, bytes.data(), st.size);
-        read = n >= 0 && zip_uint64_t(n) == st.size;
+        zip_uint64_t done = 0;
+        while (read && done < st.size) {
+            const zip_int64_t n = zip_source_read(m_source, bytes.data() + done, st.size - done);
+            read = n > 0;
+            if (read)
+                done += zip_uint64_t(n);
+        }
         zip_source_close(m_source);
     }
     if (!read) {

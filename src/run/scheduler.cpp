@@ -319,6 +319,7 @@ void CaptureScheduler::startPass(bool multi, int part)
     }
     m_part = part;
     m_passMulti = multi;
+    m_passAuto = m_autoStarting;
     m_passActive = true;
     m_passAttempts = 0;
     ++m_passes;
@@ -368,6 +369,12 @@ void CaptureScheduler::dispatch()
             m_items.removeFirst();
             if (m_rows[rowOf(id)].status == 1 && m_part == 0)
                 continue;
+            if (m_passAuto && m_hopeless.contains(id)) {
+                // Its page was refused for what it is (over a cap): fetching it again cannot help.
+                QMutexLocker locker(&m_results->lock);
+                m_results->errors.append(id);
+                continue;
+            }
             startWorker(id);
             ++started;
         }
@@ -408,6 +415,8 @@ public:
                 m_results->replaced.append({chapterId, outcome.replaced});
             if (outcome.writeFailed)
                 ++m_results->writeErrors[outcome.error];
+            if (!outcome.ok && outcome.deterministic)
+                m_results->hopeless.append(chapterId);
         }
         // The scheduler's destructor waits for every worker, so `parent` is alive here.
         CaptureScheduler *scheduler = parent;
@@ -646,6 +655,9 @@ void CaptureScheduler::captureOverAction()
     {
         QMutexLocker locker(&m_results->lock);
         failed.swap(m_results->errors);
+        for (const qint64 id : std::as_const(m_results->hopeless))
+            m_hopeless.insert(id);
+        m_results->hopeless.clear();
     }
     flushMarks();
     reportReplacements();
@@ -794,12 +806,14 @@ void CaptureScheduler::autoCaptureAction()
         return;
     if (m_tryTimc < m_autoTry) {
         ++m_tryTimc;
+        m_autoStarting = true;
         if (m_startMode == StartSmart || m_startMode == StartMulti)
             multithreadingStart(0);
         else if (m_startMode == StartSingle)
             generalCaptureStart(0);
         else if (m_selectionActive)
             selectionChainEnded();
+        m_autoStarting = false;
         return;
     }
     m_isOK = false;

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -176,6 +177,7 @@ private:
         QList<qint64> errors;
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
         QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
+        QList<qint64> hopeless;              // failed in a way a retry repeats (a page over a cap)
     };
     struct PendingStart {
         bool multi = true;
@@ -284,6 +286,11 @@ private:
     int m_fetchTries = 3;
     bool m_outputMissing = false;
     QString m_openingNote;
+    // Chapters whose failure a retry would repeat: automatic retries pass them over, a start of
+    // the user's own tries them again.
+    QSet<qint64> m_hopeless;
+    bool m_autoStarting = false;
+    bool m_passAuto = false;
     qint64 m_lastWriteFailure = -1;
     qint64 m_finishWaitStarted = -1;
 

@@ -1,5 +1,7 @@
 #include "sites/exchange.h"
 
+#include "storage/filewrite.h"
+
 #include "app/constants.h"
 #include "app/programfolder.h"
 #include "sites/presetstore.h"
@@ -10,7 +12,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
 namespace tess {
@@ -34,18 +35,8 @@ bool isVersionSection(const IniSection &s) { return s.name.toUpper() == STR_INI_
 
 bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Written beside the file and renamed over it: a failed write leaves an earlier file whole.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    if (out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
-        *error = out.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    // The checked write every file takes: a full disk leaves an earlier file whole and says so.
+    return writeFileAtomically(path, bytes, error);
 }
 
 // A domain that names a host: "https://" alone would match every site of the scheme.

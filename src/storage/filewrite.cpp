@@ -7,9 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace tess {
 
@@ -93,6 +90,7 @@ void injectWriteFailure(int nth, bool every)
 bool writeFileAtomically(const QString &file, const QByteArray &bytes, QString *reason)
 {
     QSaveFile out(file);
+    errno = 0;
     // Unbuffered: every write below reaches the system at once and its failure is seen here.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int error = errno;
@@ -115,14 +113,9 @@ bool writeFileAtomically(const QString &file, const QByteArray &bytes, QString *
         }
         done += qsizetype(n);
     }
-#ifdef Q_OS_UNIX
-    // Some file systems report a full disk only when the data leaves the cache.
-    if (out.handle() >= 0 && ::fsync(out.handle()) != 0 && errno != EINVAL && errno != EROFS) {
-        const QString text = writeErrorText(errno);
-        out.cancelWriting();
-        return fail(reason, text);
-    }
-#endif
+    // commit() closes the temporary file (a file system that reports a full disk late does so
+    // there) before it renames it over the target.
+    errno = 0;
     if (!out.commit()) {
         const int error = errno;
         return fail(reason, error ? writeErrorText(error) : out.errorString());

@@ -9,6 +9,7 @@
 #include "tasks/chapterindexformat.h"
 #include "tasks/taskexport.h"
 #include "tasks/taskstore.h"
+#include "web/htmltree.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -263,11 +264,21 @@ void createTask::init_datas()
     ctrl_entryBookName->setText(contents.book);
     ctrl_entrySavePath->setText(QDir::toNativeSeparators(defaultSavePath(contents.book)));
     writeRuleSummary();
+    if (!showContentsProblem(contents))
+        fillList(contents.chapters);
+}
+
+bool createTask::showContentsProblem(const TaskContents &contents)
+{
     if (!contents.fetched) {
         showFetchFailed();
-        return;
+        return true;
     }
-    fillList(contents.chapters);
+    if (contents.refused) {
+        setStatusContent(ctrl_textStatus, STR_HTML_TOO_MANY_ELEMENTS);
+        return true;
+    }
+    return false;
 }
 
 void createTask::showFetchFailed()
@@ -336,11 +347,8 @@ void createTask::onResreshTask()
     QApplication::restoreOverrideCursor();
     if (contents.fetched)
         m_contentsCode = contents.code;
-    if (!contents.fetched) {
-        showFetchFailed();
-        return;
-    }
-    fillList(contents.chapters);
+    if (!showContentsProblem(contents))
+        fillList(contents.chapters);
 }
 
 ChapterRows createTask::chapterRows() const

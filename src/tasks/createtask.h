@@ -22,6 +22,8 @@ class QTreeWidgetItem;
 
 namespace tess {
 
+struct TaskContents;
+
 inline constexpr int INT_DIALOG_TASK_WIDTH = 680;
 inline constexpr int INT_DIALOG_TASK_HEIGHT = 425;
 extern const QString STR_DIALOG_TASK_TITLE;
@@ -101,6 +103,8 @@ private:
     void initToolbar(QHBoxLayout *bar);
     void writeRuleSummary();
     void showFetchFailed();
+    // Says why the contents page gave no list (not fetched, too many elements); false when it did.
+    bool showContentsProblem(const TaskContents &contents);
     void setStatus(const QString &text);
     void showOpenButton(const QString &message, const QString &file);
     void fillList(const ChapterRows &rows);

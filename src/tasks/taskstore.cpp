@@ -28,6 +28,7 @@ TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, i
     const ContentsPage page = readContentsPage(url, rules.value(21), rule, timeout, _try);
     TaskContents contents;
     contents.fetched = page.fetched;
+    contents.refused = page.refused;
     contents.code = page.code;
     contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)

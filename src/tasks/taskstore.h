@@ -32,6 +32,7 @@ struct StoreResult {
 // or no response came; names lose their surrounding blanks.
 struct TaskContents {
     bool fetched = false;
+    bool refused = false; // it came, but holds more elements than a page may
     QString code; // the encoding the page was read in
     QString book;
     ChapterRows chapters;

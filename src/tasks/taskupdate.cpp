@@ -6,6 +6,7 @@
 #include "capture/output.h"
 #include "storage/database.h"
 #include "storage/taskrecords.h"
+#include "web/htmltree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,6 +130,11 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
     if (!page.fetched) {
         result.outcome = Outcome::FetchFailed;
         result.message = QStringLiteral("《@1%1@1》无法打开目录页：%2，任务未作改动").arg(result.name, url);
+        return result;
+    }
+    if (page.refused) {
+        result.outcome = Outcome::NoChapters;
+        result.message = QStringLiteral("《@1%1@1》：%2，任务未作改动").arg(result.name, STR_HTML_TOO_MANY_ELEMENTS);
         return result;
     }
     if (!page.failed.isEmpty()) {

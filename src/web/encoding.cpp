@@ -379,7 +379,6 @@ QString replaceUnencodable(const QString &text, const QString &code, int *replac
             out += piece;
             continue;
         }
-        ++count;
         QString near;
         for (const QChar form : nearForms(c)) {
             if (form.unicode() < 0x80 || encodable(QString(form))) {
@@ -393,6 +392,10 @@ QString replaceUnencodable(const QString &text, const QString &code, int *replac
             if (plain != piece && encodable(plain))
                 near = plain;
         }
+        // A blank for a wide or no-break space loses nothing worth telling (pages indent with
+        // &nbsp; everywhere); everything else is counted.
+        if (!(near == QLatin1String(" ") && QChar::isSpace(c)))
+            ++count;
         out += near.isEmpty() ? QStringLiteral("?") : near;
     }
     if (replaced)

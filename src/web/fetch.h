@@ -82,8 +82,8 @@ bool canEncodeText(const QString &text, const QString &code);
 
 // The text with every character that `code` cannot hold written as a close form that it can (a
 // blank for the no-break space, "·" for a bullet, "√" for a check mark, a compatibility form's
-// plain one), else as "?". `replaced` counts the characters written so. An unknown encoding
-// leaves the text as it is.
+// plain one), else as "?". `replaced` counts the characters written so, spaces written as blanks
+// aside. An unknown encoding leaves the text as it is.
 QString replaceUnencodable(const QString &text, const QString &code, int *replaced = nullptr);
 
 // Global set-up of the HTTP client. Call it at start-up before threads begin; getHtmlRequests

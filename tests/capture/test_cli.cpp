@@ -2,8 +2,10 @@
 #include "capture/output.h"
 
 #include "fixturebook.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,6 +99,15 @@ TEST_F(Cli, TocFailures)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("未能捕获到章节链接"))) << none.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("toc"), book.contentsUrl()}).code, 2); // --model missing
+    // A contents page of more elements than a page may hold is refused with the reason.
+    QByteArray huge = "<dl>";
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        huge += "<dd>";
+    book.server.setRoute(QStringLiteral("/huge/"), 200, huge);
+    const CliRun refused = run({QStringLiteral("toc"), book.server.url(QStringLiteral("/huge/")), QStringLiteral("--model"),
+                                QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(STR_HTML_TOO_MANY_ELEMENTS)) << refused.err.toStdString();
 }
 
 TEST_F(Cli, ChapterText)
@@ -196,6 +207,36 @@ TEST_F(Cli, OutputMergesChapterFiles)
             files);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("未能生成输出文件"))) << r.out.toStdString();
+}
+
+TEST_F(Cli, OutputOnAFullDiskKeepsEveryChapterFileAndTheEarlierBook)
+{
+    tess::test::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small tmpfs here";
+    QStringList files;
+    for (int i = 1; i <= 3; ++i) {
+        files.append(disk.file(getChapterFilename(i, 3, QStringLiteral("第%1章").arg(i))));
+        ASSERT_TRUE(saveTextFile(files.last(), QStringLiteral("\n正文%1").arg(i).repeated(100), QStringLiteral("UTF-8")));
+    }
+    QList<QByteArray> texts;
+    for (const QString &file : std::as_const(files))
+        texts.append(tess::test::readFile(file));
+    for (const auto &[model, suffix] : {std::pair{1, ".txt"}, std::pair{2, ".txt"}, std::pair{5, ".zip"}}) {
+        SCOPED_TRACE(model);
+        const QString book = disk.file(QStringLiteral("书") + QLatin1String(suffix));
+        ASSERT_TRUE(tess::test::writeFile(book, "the earlier book"));
+        disk.fill();
+        const CliRun r = run(QStringList{QStringLiteral("output"), QStringLiteral("--model"), QString::number(model),
+                                         QStringLiteral("--name"), QStringLiteral("书")} +
+                             files);
+        disk.empty();
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("磁盘空间不足"))) << r.out.toStdString();
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(tess::test::readFile(files.at(i)), texts.at(i)) << i;
+        EXPECT_EQ(tess::test::readFile(book), QByteArray("the earlier book"));
+    }
 }
 
 TEST(CliFrontEnd, HomeAnywhereVersionEverywhereAndMessagesInChinese)

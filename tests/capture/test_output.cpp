@@ -122,6 +122,8 @@ TEST(ChapterFiles, LegalFileName)
     // Everything else stays, blanks and dots included.
     EXPECT_EQ(legalFileName(QStringLiteral(" 第1章 . 雪中 ")), QStringLiteral(" 第1章 . 雪中 "));
     EXPECT_EQ(legalFileName(QStringLiteral("../etc")), QStringLiteral("..／etc"));
+    // Control characters (which archives refuse) are left out.
+    EXPECT_EQ(legalFileName(QStringLiteral("行\n\t\x01尾\x7f")), QStringLiteral("行尾"));
 }
 
 TEST(FinalOutput, SaveModels)

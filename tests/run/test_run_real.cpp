@@ -191,6 +191,7 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     EXPECT_EQ(code, 1) << text.toStdString();
     EXPECT_EQ(server.totalRequests(), 6);
     EXPECT_TRUE(text.contains(QStringLiteral("共尝试下载3个章节，其中有3章节未下载成功")));
+    EXPECT_TRUE(text.contains(QStringLiteral("《测试书》仍有 3 个章节未下载成功"))) << text.toStdString();
 }
 
 } // namespace
@@ -477,6 +478,28 @@ TEST_F(RealRunTest, SymbolsAGbkBookLacksAreReplacedAndCountedOnceInTheProgress)
     EXPECT_EQ(said, 1);
     EXPECT_TRUE(getTextfileContent(QDir(save).filePath(QStringLiteral("测试书.txt")), QStringLiteral("GBK"))
                     .contains(QStringLiteral("/c2.html·?")));
+}
+
+TEST_F(RealRunTest, APageRefusedForItsSizeIsNotFetchedAgainByTheAutomaticRetries)
+{
+    QByteArray huge = "<html><body><div id=\"content\">";
+    for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)
+        huge += "<br>";
+    huge += "</div></body></html>";
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        route.body = request.path == "/c2.html" ? huge : chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartMulti, 2, 3);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(done.at(0).value(0).toBool());
+    EXPECT_EQ(s->passes(), 3);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
 }
 
 TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)

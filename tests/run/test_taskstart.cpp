@@ -90,6 +90,25 @@ TEST_F(TaskStartTest, ViewModeOfACompleteTask)
     EXPECT_EQ(logCapture(task.id), 0); // view mode leaves the history as it was
 }
 
+TEST_F(TaskStartTest, ACompleteTaskWithoutItsOutputOffersToWriteIt)
+{
+    // Every chapter marked and its file there, but the merged book never written (a kill during
+    // the output step): the window is no view, says why, and a start writes the book.
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3}, 1);
+    auto w = open(task, 1);
+    EXPECT_TRUE(w->scheduler().outputMissing());
+    EXPECT_TRUE(w->ctrl_btnMulti->isEnabled());
+    w->scheduler().begin();
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).contains(QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。")))
+        << statusPlainText(w->ctrl_textProgress).toStdString();
+    QSignalSpy ended(&w->scheduler(), &CaptureScheduler::passEnded);
+    w->ctrl_btnMulti->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty() && !w->scheduler().passRunning(); }, 10000));
+    EXPECT_EQ(site.outputs, 1);
+    EXPECT_EQ(site.finished.load(), 0); // nothing fetched again
+    EXPECT_FALSE(w->scheduler().outputMissing());
+}
+
 TEST_F(TaskStartTest, ThreeOfTenCapturedShowsProgressAndSizes)
 {
     const StoredTask task = storeTask(10, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3});
@@ -347,6 +366,29 @@ TEST_F(TaskStartTest, StartModeWindowCapturesAndClosesByItself)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(w.ctrl_treeChapters->topLevelItem(i)->text(5), QStringLiteral("1"));
     EXPECT_TRUE(statusPlainText(w.ctrl_textProgress).startsWith(QStringLiteral("开始生成输出文件...已将所有章节合并到一文本文件中。 ")));
+}
+
+TEST_F(TaskStartTest, EveryChapterIsFetchedWithTheTimeoutAndTryTimeTheWindowWasOpenedWith)
+{
+    // The main window opens the run window with its reading of the settings Timeout and TryTime.
+    const StoredTask task = storeTask(3, save);
+    TaskStart w(nullptr, task.id, 0, 8, 2, 1, StartMulti);
+    RunEngine engine = site.engine();
+    QMutex lock;
+    QList<QPair<int, int>> seen;
+    const auto capture = engine.capture;
+    engine.capture = [&](const QString &url, const CaptureRuleList &rules) {
+        {
+            QMutexLocker l(&lock);
+            seen.append({rules.timeout, rules.tries});
+        }
+        return capture(url, rules);
+    };
+    w.scheduler().setEngine(engine);
+    w.scheduler().setTimings(fast());
+    EXPECT_TRUE(w.showWindow());
+    QMutexLocker l(&lock);
+    EXPECT_EQ(seen, (QList<QPair<int, int>>(3, {2, 1})));
 }
 
 TEST_F(TaskStartTest, MenuSelectionEntriesAreDisabledWhileAPassRuns)

@@ -5,9 +5,11 @@
 #include "sites/presetstore.h"
 #include "sites/sitelibrary.h"
 #include "storage/database.h"
+#include "storage/filewrite.h"
 #include "storage/schema.h"
 #include "support/testfolder.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -182,6 +184,14 @@ TEST(Exchange, ExportLeavesOutASecondSiteOfOneDomainAndUnknownOrRepeatedRules)
     const ExportResult failed = exportSites(dir.filePath(QStringLiteral("missing/folder/x.ini")), {a});
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(exportMessage(failed, QStringLiteral("p")).startsWith(QStringLiteral("无法写入导出文件")));
+    // On a full disk the earlier export stays whole and the reason is the disk.
+    const QByteArray earlier = test::readFile(path);
+    injectWriteFailure(1, true);
+    const ExportResult full = exportSites(path, {a});
+    injectWriteFailure(0);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error, STR_WRITE_ERR_DISK_FULL);
+    EXPECT_EQ(test::readFile(path), earlier);
 }
 
 struct ImportCase {
@@ -457,3 +467,61 @@ TEST(Exchange, ImportedSitesFollowEveryStoredSortValue)
     EXPECT_EQ(sites.last().name, QStringLiteral("甲"));
     EXPECT_EQ(sites.last().sort, 10);
 }
+
+namespace {
+
+// Rule files come from other users: SQL and quotes in every field are stored as text and
+// nothing is executed; a very large file is read within its bounds or refused, never a hang.
+TEST(Exchange, HostileFieldsAreStoredVerbatimAndLargeFilesAreBounded)
+{
+    test::TestProgramFolder from;
+    const QString sql = QStringLiteral("x'); DROP TABLE WebSites; -- \"引号\" `反引号` ;#=:% \\ ");
+    PresetSite site;
+    site.name = sql;
+    site.code = QStringLiteral("GBK");
+    site.textCode = sql;
+    site.url = QStringLiteral("https://evil.example/");
+    site.domain = QStringLiteral("https://evil.example");
+    site.note = sql + QStringLiteral("\n第二行");
+    QStringList rules = sampleRules();
+    for (QString &r : rules)
+        r = sql.trimmed(); // the dialect keeps no blanks at the ends of a value
+    const qint64 id = insertPresetSite(site, rules);
+    ASSERT_GT(id, 0);
+    const QList<Stored> before = storedSites();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.ini"));
+    ASSERT_EQ(exportSites(path, {id}).written, 1);
+
+    test::TestProgramFolder to;
+    const ImportReport report = importFile(path);
+    EXPECT_EQ(report.imported, 1);
+    const QList<Stored> after = storedSites();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].name, before[0].name.trimmed());
+    EXPECT_TRUE(after[0].note.startsWith(sql.trimmed())) << after[0].note.toStdString();
+    EXPECT_EQ(after[0].rules.size(), before[0].rules.size());
+    for (qsizetype i = 0; i < after[0].rules.size() && i < before[0].rules.size(); ++i)
+        EXPECT_EQ(after[0].rules[i].value, before[0].rules[i].value) << i;
+    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM WebSites")).first().first().toInt(), 1);
+
+    // 10 MB: one site whose note is huge, and then ten thousand repeated sections.
+    QByteArray big = kVersion + siteSection("https://big.example", "大");
+    big.replace("备注 = 注\\n意", "备注 = " + QByteArray(10 << 20, 'n'));
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<ExchangeFile> file = readExchangeFile(write(dir, QStringLiteral("big.ini"), big), &error);
+    if (file)
+        EXPECT_EQ(importSections(*file, 1).counted, 1);
+    else
+        EXPECT_FALSE(error.isEmpty());
+    QByteArray repeated = kVersion;
+    for (int i = 0; i < 10000; ++i)
+        repeated += siteSection("https://same.example", "同");
+    EXPECT_FALSE(readExchangeFile(write(dir, QStringLiteral("repeated.ini"), repeated), &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+    std::printf("hostile rule files read in %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+} // namespace

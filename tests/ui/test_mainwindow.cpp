@@ -429,8 +429,11 @@ TEST_F(MainWindowTest, ReadmeOpensAtStartUntilRetired)
 
 TEST_F(MainWindowTest, WindowsNotBuiltYetSayso)
 {
+    // Without a run window opener the task panel cannot be opened.
+    const qint64 id = addTask(QStringLiteral("书"), 2, 0);
     main w;
-    w.toolButton(QStringLiteral("新建"))->click();
+    w.taskList()->setCurrentItem(w.taskRow(id));
+    w.toolButton(QStringLiteral("任务"))->click();
     EXPECT_TRUE(statusPlainText(w.statusField()).contains(QStringLiteral("尚未提供")));
 }
 

@@ -216,3 +216,35 @@ TEST_F(TextFiles, InvalidBytesFallBackToUtf8WithoutThem)
 }
 
 } // namespace
+
+TEST(Encoding, CharactersAnEncodingLacksAreWrittenCloseOrAsAQuestionMark)
+{
+    struct Case {
+        const char *code;
+        QString in, out;
+        int replaced;
+    };
+    const Case cases[] = {
+        // Pages indent with no-break spaces: blanks, not counted.
+        {"GBK", QStringLiteral("\u00A0\u00A0正文"), QStringLiteral("  正文"), 0},
+        {"GBK", QStringLiteral("a•b✓c✔d"), QStringLiteral("a·b√c√d"), 3},
+        {"GBK", QStringLiteral("♥😀"), QStringLiteral("??"), 2},
+        {"BIG5", QStringLiteral("•✓😀"), QStringLiteral("·√?"), 3},
+        {"GB2312", QStringLiteral("•"), QStringLiteral("・"), 1},
+        // Nothing to replace: the text as it is.
+        {"GBK", QStringLiteral("第一章 “引子”……"), QStringLiteral("第一章 “引子”……"), 0},
+        {"UTF-8", QStringLiteral("•♥😀"), QStringLiteral("•♥😀"), 0},
+        // An unknown encoding is not this function's to judge.
+        {"NO-SUCH-CODE", QStringLiteral("•"), QStringLiteral("•"), 0},
+    };
+    for (const Case &c : cases) {
+        int replaced = -1;
+        const QString code = QString::fromLatin1(c.code);
+        const QString out = replaceUnencodable(c.in, code, &replaced);
+        EXPECT_EQ(out, c.out) << c.code << " " << c.in.toStdString();
+        EXPECT_EQ(replaced, c.replaced) << c.code << " " << c.in.toStdString();
+        if (code != QLatin1String("NO-SUCH-CODE")) {
+            EXPECT_TRUE(canEncodeText(out, code)) << c.code;
+        }
+    }
+}

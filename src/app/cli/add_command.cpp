@@ -9,6 +9,7 @@
 #include "storage/taskrecords.h"
 #include "tasks/chapterlist.h"
 #include "tasks/taskstore.h"
+#include "web/htmltree.h"
 #include "web/fetch.h"
 #include "web/url.h"
 
@@ -192,6 +193,8 @@ int runAdd(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(withoutMarkers(STR_HTML_TOO_MANY_ELEMENTS));
     // A task made from part of the contents would lack chapters without a word about it.
     if (!page.failed.isEmpty())
         return failure(QStringLiteral("无法打开第%1页目录页：%2，任务未保存").arg(page.pages + 1).arg(page.failed.first()));

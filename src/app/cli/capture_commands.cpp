@@ -8,6 +8,7 @@
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -60,6 +61,8 @@ int runToc(const QStringList &arguments)
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
+    if (page.refused)
+        return failure(QStringLiteral("%1：%2").arg(STR_HTML_TOO_MANY_ELEMENTS, url));
     for (const QString &failed : page.failed)
         err(QStringLiteral("无法打开第%1页目录页：%2，目录只读到第%3页\n").arg(page.pages + 1).arg(failed).arg(page.pages));
     if (page.capped)

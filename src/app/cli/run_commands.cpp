@@ -111,6 +111,17 @@ int runRun(const QStringList &arguments)
     });
     QObject::connect(&scheduler, &CaptureScheduler::finished, &loop, [&](bool ok) {
         exitCode = ok ? Ok : Failed;
+        if (!ok) {
+            // The retry budget is used up: say plainly what is still missing.
+            int missing = 0;
+            for (const RunChapter &row : scheduler.chapters())
+                missing += row.status == 1 ? 0 : 1;
+            if (missing > 0)
+                err(QStringLiteral("《%1》仍有 %2 个章节未下载成功，可稍后再次运行 tessarine-cli run %3 继续下载\n")
+                        .arg(scheduler.bookName())
+                        .arg(missing)
+                        .arg(taskId));
+        }
         loop.quit();
     });
     scheduler.begin();

@@ -1,0 +1,51 @@
+#pragma once
+// Page 1 of the wizard: the contents rule, the book name rule and the contents page encoding.
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tess {
+struct WizardRules;
+}
+
+namespace tess::wizard {
+
+class DirRulePage final : public QWidget {
+    Q_OBJECT
+public:
+    DirRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
+
+    void readRules(WizardRules &rules) const;
+    void writeRules(const WizardRules &rules);
+    // Enables the fields the chosen model uses; the others keep their text.
+    void onSelectedDirModel();
+
+    QComboBox *ctrl_presets = nullptr;
+    QComboBox *ctrl_code = nullptr;
+    QPushButton *ctrl_source = nullptr;
+    QComboBox *ctrl_model = nullptr;
+    QComboBox *ctrl_tagName = nullptr;
+    QComboBox *ctrl_attrName = nullptr;
+    QLineEdit *ctrl_value = nullptr;
+    QCheckBox *ctrl_regular = nullptr;
+    QComboBox *ctrl_bookTag = nullptr;
+    QComboBox *ctrl_bookAttr = nullptr;
+    QLineEdit *ctrl_bookValue = nullptr;
+    QLineEdit *ctrl_dirNext = nullptr; // link text of the next contents page
+    QPushButton *ctrl_test = nullptr;
+    QLabel *ctrl_note = nullptr;
+};
+
+// The tag tooltips of both rule pages.
+extern const QString STR_TOOLTIP_TAG_MODEL;
+extern const QString STR_TOOLTIP_TAG_NAME;
+extern const QString STR_TOOLTIP_TAG_ATTRI;
+extern const QString STR_TOOLTIP_TAG_VALUE;
+
+} // namespace tess::wizard

@@ -1,0 +1,105 @@
+#include "wizard/pagehelpers.h"
+
+#include "ui/images.h"
+#include "ui/tooltip.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tess::wizard {
+
+namespace {
+
+QGroupBox *group(const QString &title, const QString &colour, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setStyleSheet(QStringLiteral("QGroupBox::title { color: %1; }").arg(colour));
+    return box;
+}
+
+class ChangingTip final : public QObject {
+public:
+    ChangingTip(QWidget *control, std::function<QString()> text, std::function<int()> seconds)
+        : QObject(control), m_tip(new ToolTip(control, control->window())), m_text(std::move(text)),
+          m_seconds(std::move(seconds))
+    {
+        m_tip->setParent(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter) {
+            m_tip->setTime(m_seconds() * 1000);
+            m_tip->showtip(m_text());
+        } else if (event->type() == QEvent::Leave) {
+            m_tip->hidetip();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ToolTip *m_tip;
+    std::function<QString()> m_text;
+    std::function<int()> m_seconds;
+};
+
+} // namespace
+
+void changingTip(QWidget *control, const std::function<QString()> &text, const std::function<int()> &seconds)
+{
+    control->installEventFilter(new ChangingTip(control, text, seconds));
+}
+
+QGroupBox *requiredGroup(const QString &title, QWidget *parent) { return group(title, QStringLiteral("red"), parent); }
+
+QGroupBox *optionalGroup(const QString &title, QWidget *parent)
+{
+    return group(title, QStringLiteral("green"), parent);
+}
+
+QPushButton *colouredButton(const QString &text, const QString &colour, QWidget *parent, const QString &image)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(colour));
+    if (!image.isEmpty()) {
+        loadImage(image, button, true);
+        button->setIconSize(QSize(16, 16));
+    }
+    return button;
+}
+
+QLabel *stepNote(const QString &text, int width, QWidget *parent)
+{
+    auto *note = new QLabel(text, parent);
+    note->setWordWrap(true);
+    note->setFrameShape(QFrame::StyledPanel);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #3333ff; padding: 3px; }"));
+    note->setMaximumWidth(width);
+    return note;
+}
+
+QComboBox *dropDown(const QStringList &entries, bool editable, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setEditable(editable);
+    box->addItems(entries);
+    return box;
+}
+
+void setBoxText(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text, Qt::MatchExactly);
+    box->setCurrentIndex(index);
+    if (index < 0)
+        box->setEditText(text);
+}
+
+void tip(QWidget *control, const QString &text, const std::function<int()> &seconds)
+{
+    createToolTip(control, text, seconds);
+}
+
+} // namespace tess::wizard
