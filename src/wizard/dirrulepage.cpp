@@ -31,6 +31,9 @@ const QString STR_TOOLTIP_TAG_VALUE =
 DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    // The window has a fixed height: the rows of three rules must fit without being squeezed.
+    layout->setSpacing(4);
+    layout->setContentsMargins(6, 4, 6, 2);
 
     auto *presets = optionalGroup(QStringLiteral("常用规则（快速选用）"), this);
     auto *presetRow = new QHBoxLayout(presets);
@@ -47,6 +50,8 @@ DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWid
 
     auto *rule = requiredGroup(QStringLiteral("规则设定（必填）"), this);
     auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->setSpacing(3);
+    ruleLayout->setContentsMargins(8, 4, 8, 4);
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("方式"), rule));
     ctrl_model = dropDown(STRS_COMBOBOX_MODEL, false, rule);

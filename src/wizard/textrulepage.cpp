@@ -41,6 +41,9 @@ QAbstractSpinBox::StepEnabled LooseSpinBox::stepEnabled() const
 TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    // The window has a fixed height: the rows of three rules must fit without being squeezed.
+    layout->setSpacing(4);
+    layout->setContentsMargins(6, 4, 6, 2);
 
     auto *presets = optionalGroup(QStringLiteral("常用规则（快速选用）"), this);
     auto *presetRow = new QHBoxLayout(presets);
@@ -57,6 +60,8 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
 
     auto *rule = requiredGroup(QStringLiteral("规则设定（必填）"), this);
     auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->setSpacing(3);
+    ruleLayout->setContentsMargins(8, 4, 8, 4);
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("方式"), rule));
     ctrl_model = dropDown(STRS_COMBOBOX_MODEL.mid(0, 4), false, rule);

@@ -910,11 +910,17 @@ TEST(WizardScreenshots, Grab)
     w.startPage->ctrl_address->setText(site.contentsUrl());
     w.Next();
     w.onSelectedDirRules(0);
+    w.dirRulePage->ctrl_dirNext->setText(QStringLiteral("下一页"));
+    grab(QStringLiteral("wizard-contents-rule.png"));
     w.Next();
     grab(QStringLiteral("wizard-contents-test.png"));
     w.dirTestPage->ctrl_list->setCurrentItem(w.dirTestPage->ctrl_list->topLevelItem(2));
     w.Next();
     w.textRulePage->ctrl_paging->setChecked(true);
+    w.textRulePage->ctrl_pageModel->setCurrentIndex(INT_PAGE_MODEL_NEXT_LINK);
+    w.textRulePage->ctrl_pageCount->setValue(20);
+    grab(QStringLiteral("wizard-text-rule.png"));
+    w.textRulePage->ctrl_pageModel->setCurrentIndex(0);
     w.textRulePage->ctrl_pageCount->setValue(3);
     w.Next();
     grab(QStringLiteral("wizard-text-test.png"));
