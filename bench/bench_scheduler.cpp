@@ -1,5 +1,5 @@
 // Capture scheduler throughput and window-thread responsiveness against a local site whose every
-// chapter page answers after 50 ms. Prints wall time against the ideal, the largest gap of a
+// chapter page answers after 50 ms, a flaky one, and one that allows only 2 requests at once. Prints wall time against the ideal, the largest gap of a
 // 10 ms timer on the window thread during the run, and peak memory.
 
 #include "app/constants.h"
@@ -56,8 +56,9 @@ qint64 storeTask(int chapters, int port, const QString &save)
     return id;
 }
 
-// `pageMs`: the mean time a page takes, for the ideal wall time; `autoTry`: retry passes.
-void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, int autoTry = 3)
+// `pageMs`: the mean time a page takes, for the ideal wall time; `autoTry`: retry passes;
+// `idealWorkers`: how many pages the site serves at once at best (0: `threads`).
+void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, int autoTry = 3, int idealWorkers = 0)
 {
     QTemporaryDir home;
     tess::setSelfPath(home.path());
@@ -99,7 +100,7 @@ void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, 
     loop.exec();
     timer.stop();
     const double seconds = double(wall.elapsed()) / 1000.0;
-    const double ideal = double(chapters) * pageMs / 1000.0 / threads;
+    const double ideal = double(chapters) * pageMs / 1000.0 / (idealWorkers > 0 ? idealWorkers : threads);
     const tess::DbRows done = tess::getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ? AND complete = 1"),
                                               {id}, tess::STR_TASK_DB);
     std::printf("chapters %5d  Thread %2d  %s  captured %5d  wall %7.2f s  ideal %6.2f s  ratio %.2fx  "
@@ -130,8 +131,14 @@ int main(int argc, char **argv)
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
 
-    runCase(1000, 10, port);
-    runCase(5000, 64, port);
+    // Names on the command line choose cases ("plain", "load", "polite"); none runs them all.
+    const QStringList chosen = app.arguments().mid(1);
+    const auto want = [&](const char *name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
+
+    if (want("plain")) {
+        runCase(1000, 10, port);
+        runCase(5000, 64, port);
+    }
 
     // The load run: a site that delays every page by 10 to 100 ms and fails 1 % of requests at
     // random; every chapter must be captured after the retry passes.
@@ -150,10 +157,51 @@ int main(int argc, char **argv)
     });
     const int flakyPort = flaky.bind_to_any_port("127.0.0.1");
     std::thread flakyServing([&] { flaky.listen_after_bind(); });
-    std::printf("load run: pages delayed 10-100 ms, 1 %% answered 500\n");
-    runCase(10000, 64, flakyPort, 55.0, 5);
-    std::printf("    requests answered 500: %d\n", failures.load());
+    if (want("load")) {
+        std::printf("load run: pages delayed 10-100 ms, 1 %% answered 500\n");
+        runCase(10000, 64, flakyPort, 55.0, 5);
+        std::printf("    requests answered 500: %d\n", failures.load());
+    }
 
+    // A site that answers 429 to any request beyond 2 in flight: the run must slow down to what
+    // it allows and still capture everything, near 2 pages at a time.
+    std::atomic<int> inFlight{0};
+    std::atomic<int> refusals{0};
+    std::atomic<int> servedAtOnce{0};
+    httplib::Server strict;
+    strict.new_task_queue = [] { return new httplib::ThreadPool(96); };
+    strict.Get(R"(/.*)", [&](const httplib::Request &, httplib::Response &res) {
+        const int now = ++inFlight;
+        if (now > 2) {
+            --inFlight;
+            ++refusals;
+            res.status = 429;
+            return;
+        }
+        int seen = servedAtOnce.load();
+        while (now > seen && !servedAtOnce.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPageDelayMs));
+        res.set_content(page, "text/html; charset=utf-8");
+        --inFlight;
+    });
+    const int strictPort = strict.bind_to_any_port("127.0.0.1");
+    std::thread strictServing([&] { strict.listen_after_bind(); });
+    if (want("polite")) {
+        std::printf("polite run: a site that answers 429 beyond 2 requests in flight, pages after %d ms; "
+                    "ideal = chapters x latency / 2\n",
+                    kPageDelayMs);
+        runCase(500, 16, strictPort, kPageDelayMs, 3, 2);
+        std::printf("    requests answered 429: %d, most pages served at once: %d\n", refusals.load(),
+                    servedAtOnce.load());
+    }
+
+    // A stop before the server thread listens would be lost, and the join would wait forever.
+    for (const httplib::Server *s : {&strict, &flaky, &server})
+        while (!s->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    strict.stop();
+    strictServing.join();
     flaky.stop();
     flakyServing.join();
     server.stop();

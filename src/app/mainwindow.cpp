@@ -594,6 +594,7 @@ void main::onCheckUpdates()
             item->setText(4, QStringLiteral("检查更新中…"));
     }
     m_stopUpdates = false;
+    m_updateReports = 0;
     const int timeout = m_timeout, tries = m_tryTime;
     // Contents pages can be slow: the fetches run on a helper thread and each result comes back
     // to the window thread as it is ready.
@@ -612,14 +613,16 @@ void main::onCheckUpdates()
                 QTreeWidgetItem *item = taskRow(r.taskId);
                 if (item && !counts.isEmpty())
                     fillRow(item, item->text(0).trimmed().toInt(), counts[0].name, counts[0].chapters, counts[0].complete);
-                setStatus(r.message, 0);
+                // The first result replaces the "checking" line; later ones follow it.
+                const bool first = m_updateReports++ == 0;
+                setStatus(first ? r.message : QStringLiteral("  ") + r.message, first ? 1 : 0);
             }, Qt::QueuedConnection);
         }
     });
     connect(m_updateThread, &QThread::finished, this, [this] {
         m_updateThread->deleteLater();
         m_updateThread = nullptr;
-        setStatus(QStringLiteral("检查更新完毕。有新章节的任务可照常开始下载。"), 0);
+        setStatus(QStringLiteral("  检查更新完毕，有新章节的任务可照常开始下载。"), 0);
     });
     m_updateThread->start();
 }

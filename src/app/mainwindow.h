@@ -109,6 +109,7 @@ private:
     QList<QAction *> m_menuActions;
     QThread *m_updateThread = nullptr;
     std::atomic<bool> m_stopUpdates{false};
+    int m_updateReports = 0; // results shown since the check began
     QList<QToolButton *> m_toolButtons;
     RunWindowOpener m_runWindowOpener;
     QHash<QString, QIcon> m_statusIcons;

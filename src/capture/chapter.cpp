@@ -198,8 +198,9 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         if (following)
             seen.insert(pageKey(current));
         FetchFailure failure;
-        const OptionalResponse res = k == 0 && firstPage ? OptionalResponse(*firstPage)
-                                                         : getHtmlRequests(current, limits.timeout, limits.tries, &failure);
+        const OptionalResponse res =
+            k == 0 && firstPage ? OptionalResponse(*firstPage)
+                                : getHtmlRequests(current, limits.timeout, limits.tries, &failure, limits.control);
         if (!res) {
             result.urls.append(current);
             result.failed.append(current);
@@ -325,7 +326,8 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
-        FetchLimits{rules.timeout, rules.tries}, PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl});
+        FetchLimits{rules.timeout, rules.tries, rules.control.get()},
+        PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl});
     if (!texts.failed.isEmpty()) {
         outcome.error = texts.error;
         outcome.deterministic = texts.deterministic;

@@ -11,6 +11,8 @@
 
 namespace tess {
 
+class FetchControl;
+
 // Display labels of the PageModels: 0 a page part inserted, 1 the last number counted on, 2 the
 // page's own next-page link followed.
 extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
@@ -47,6 +49,7 @@ struct ChapterTexts {
 struct FetchLimits {
     int timeout = 15;
     int tries = 3;
+    FetchControl *control = nullptr; // pacing and stop of a run (see getHtmlRequests)
 };
 
 // What following next-page links (PageModel 2) needs beside the rule: the link texts ("|"

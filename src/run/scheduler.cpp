@@ -18,12 +18,24 @@ namespace tess {
 
 namespace {
 const QString kTitleMulti = QStringLiteral("【多线程下载中】");
+// The progress line tells of a slow-down once, and the next chapter's line replaces it; the
+// title keeps saying it.
+const QString kTitleMultiSlowed = QStringLiteral("【多线程下载中，已为网站自动减速】");
 const QString kTitleSingle = QStringLiteral("【单线程下载中】");
 
 void consoleLine(const QString &text)
 {
     const QByteArray bytes = (text + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+// A host as the user knows it: without the port its scheme implies.
+QString shownHost(const QString &pacingKey)
+{
+    for (const QLatin1String port : {QLatin1String(":80"), QLatin1String(":443")})
+        if (pacingKey.endsWith(port))
+            return pacingKey.chopped(port.size());
+    return pacingKey;
 }
 
 // The window thread waits this long at most for a lock on task.db, then retries later: a
@@ -52,12 +64,48 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
     connect(&m_markTimer, &QTimer::timeout, this, [this] { flushMarks(); });
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
+    // The pacer calls from worker threads; the scheduler hears of it on its own thread (and not
+    // at all once it is gone).
+    m_pacer->setOnSlotFree([this] { QMetaObject::invokeMethod(this, [this] { dispatch(); }, Qt::QueuedConnection); });
+    m_pacer->setOnSlowDown([this](const QString &host, int limit) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, host, limit] {
+                m_slowedDown = true;
+                if (m_passActive && m_passMulti) {
+                    m_titleSuffix = kTitleMultiSlowed;
+                    changed();
+                }
+                if (!m_isClose)
+                    setMessage(QStringLiteral("站点@1%1@1限制了访问频率，已自动减为同时下载@1%2@1章，之后逐步恢复。")
+                                   .arg(shownHost(host))
+                                   .arg(limit));
+            },
+            Qt::QueuedConnection);
+    });
+    m_pacer->setOnTooLongWait([this](const QString &host, qint64 seconds) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, host, seconds] {
+                if (!m_isClose)
+                    setMessage(QStringLiteral("站点@1%1@1要求等待@1%2@1秒，超过上限@1%3@1秒，有章节本次未能下载，请稍后重试。")
+                                   .arg(shownHost(host))
+                                   .arg(seconds)
+                                   .arg(INT_RETRY_AFTER_MAX_SECONDS));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CaptureScheduler::~CaptureScheduler()
 {
+    // Workers waiting for a site that pushed back stop waiting at once.
+    signalStop();
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
+    m_pacer->setOnSlotFree({});
+    m_pacer->setOnSlowDown({});
+    m_pacer->setOnTooLongWait({});
     if (!flushMarks()) {
         // The last chance for marks still held up: here a wait of the usual length is fine.
         constexpr int kPatientMs = 5000;
@@ -80,6 +128,12 @@ void CaptureScheduler::setEngine(RunEngine engine)
             return QStringLiteral("%1 %2.txt").arg(index).arg(name);
         };
     m_engine = std::move(engine);
+}
+
+void CaptureScheduler::signalStop()
+{
+    m_stop->store(true);
+    m_pacer->wakeAll();
 }
 
 bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
@@ -323,8 +377,10 @@ void CaptureScheduler::startPass(bool multi, int part)
     m_passActive = true;
     m_passAttempts = 0;
     ++m_passes;
-    m_titleSuffix = multi ? kTitleMulti : kTitleSingle;
+    m_titleSuffix = multi ? (m_slowedDown ? kTitleMultiSlowed : kTitleMulti) : kTitleSingle;
     m_pool.setMaxThreadCount(multi ? m_thread : 1);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_pacer->setCeiling(m_thread);
     changed();
     emit passStarted(multi);
     dispatch();
@@ -354,8 +410,16 @@ void CaptureScheduler::dispatch()
         const int free = m_passMulti ? m_thread : 1;
         int started = 0;
         while (m_running < free && !m_items.isEmpty() && m_isGO) {
-            ++m_index;
             const qint64 id = m_items.first();
+            const RunChapter &next = m_rows[rowOf(id)];
+            const bool skip = next.status == 1 && m_part == 0;
+            // Its page was refused for what it is (over a cap): fetching it again cannot help.
+            const bool hopeless = !skip && m_passAuto && m_hopeless.contains(id);
+            // A host that pushed back takes fewer workers at once; the next one starts when one
+            // of its slots comes free (a worker ends or waits), not by looking again and again.
+            if (!skip && !hopeless && !m_pacer->tryReserve(pacingHost(next.url)))
+                break;
+            ++m_index;
             if (m_passMulti) {
                 std::optional<qint64> done;
                 {
@@ -367,10 +431,9 @@ void CaptureScheduler::dispatch()
                     reportCaptured(*done, m_rows[rowOf(id)].name);
             }
             m_items.removeFirst();
-            if (m_rows[rowOf(id)].status == 1 && m_part == 0)
+            if (skip)
                 continue;
-            if (m_passAuto && m_hopeless.contains(id)) {
-                // Its page was refused for what it is (over a cap): fetching it again cannot help.
+            if (hopeless) {
                 QMutexLocker locker(&m_results->lock);
                 m_results->errors.append(id);
                 continue;
@@ -406,11 +469,17 @@ public:
         } catch (...) {
             outcome = ChapterCapture(false);
         }
+        if (rules.control)
+            rules.control->finish(); // the host's slot goes to the next worker
+        // A chapter whose wait for its site was cut short by Pause, reset or close did not fail:
+        // it waits in the queue again without being marked as failed.
+        const bool interrupted = !outcome.ok && rules.control && rules.control->interrupted();
         if (!outcome.ok)
-            consoleLine(QStringLiteral("capture of %1 failed: %2").arg(url, outcome.error));
+            consoleLine(QStringLiteral("capture of %1 %2: %3")
+                            .arg(url, interrupted ? QStringLiteral("stopped") : QStringLiteral("failed"), outcome.error));
         {
             QMutexLocker locker(&m_results->lock);
-            (outcome.ok ? m_results->captured : m_results->errors).append(chapterId);
+            (outcome.ok ? m_results->captured : interrupted ? m_results->interrupted : m_results->errors).append(chapterId);
             if (outcome.ok && outcome.replaced > 0)
                 m_results->replaced.append({chapterId, outcome.replaced});
             if (outcome.writeFailed)
@@ -440,7 +509,10 @@ void CaptureScheduler::startWorker(qint64 chapterId)
     // Next-page links that lead to the following chapter end this one.
     const int index = rowOf(chapterId);
     const QString nextChapter = index + 1 < m_rows.size() ? m_rows[index + 1].url : QString();
-    m_pool.start(new taskThread(this, chapterId, row.url, m_rules.forChapter(row.filename, nextChapter)));
+    CaptureRuleList rules = m_rules.forChapter(row.filename, nextChapter);
+    // The dispatcher has reserved the host's slot for this worker.
+    rules.control = std::make_shared<FetchControl>(m_pacer, pacingHost(row.url), m_stop, true, m_timings.backoffBase);
+    m_pool.start(new taskThread(this, chapterId, row.url, std::move(rules)));
 }
 
 void CaptureScheduler::onWorkerDone()
@@ -652,13 +724,16 @@ void CaptureScheduler::captureOverAction()
     if (!leftovers.isEmpty() && !m_isClose)
         setProgressValue(QString());
     QList<qint64> failed;
+    QList<qint64> interrupted;
     {
         QMutexLocker locker(&m_results->lock);
         failed.swap(m_results->errors);
+        interrupted.swap(m_results->interrupted);
         for (const qint64 id : std::as_const(m_results->hopeless))
             m_hopeless.insert(id);
         m_results->hopeless.clear();
     }
+    m_items = interrupted + m_items;
     flushMarks();
     reportReplacements();
     reportWriteErrors();
@@ -822,6 +897,7 @@ void CaptureScheduler::autoCaptureAction()
 
 void CaptureScheduler::stop()
 {
+    signalStop();
     m_isGO = false;
     m_isCapture = false;
     m_switchPending = false;
@@ -919,6 +995,7 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
 
 void CaptureScheduler::confirmClose()
 {
+    signalStop();
     m_isClose = true;
     m_isGO = false;
     m_isCapture = false;
@@ -938,6 +1015,7 @@ void CaptureScheduler::closeNow() { requestFinish(); }
 void CaptureScheduler::requestFinish()
 {
     if (m_passActive || m_passEnding) {
+        signalStop();
         m_isClose = true;
         m_isGO = false;
         m_isCapture = false;

@@ -6,6 +6,7 @@
 
 #include "run/runengine.h"
 #include "storage/taskrecords.h"
+#include "web/pacing.h"
 
 #include <QList>
 #include <QMutex>
@@ -40,6 +41,7 @@ struct RunTimings {
     int smartSwitch = 5000;   // from the switch decision to the single-thread pass
     int manualGrace = 10000;  // a manual window closes without a question until then
     int closeDelay = 500;     // from a confirmed close to the window's end
+    int backoffBase = INT_FETCH_BACKOFF_BASE_MS; // first wait for a site that pushes back
 };
 
 // One chapter row of the run window.
@@ -138,6 +140,8 @@ public:
     int passes() const { return m_passes; }
     bool finishedRun() const { return m_finished; }
     const CaptureRuleList &rules() const { return m_rules; }
+    // How many workers may fetch from each host at once; shrinks while a site pushes back.
+    const HostPacer &pacer() const { return *m_pacer; }
 
     // Controls of the window as the scheduler wants them.
     bool startEnabled() const { return m_startEnabled && !m_see; }
@@ -175,6 +179,7 @@ private:
         QMutex lock;
         QList<qint64> captured;
         QList<qint64> errors;
+        QList<qint64> interrupted; // failed after a stop: queued again, not counted as failures
         QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
         QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
         QList<qint64> hopeless;              // failed in a way a retry repeats (a page over a cap)
@@ -217,6 +222,7 @@ private:
     void reportReplacements();
     void reportWriteErrors();
     void changed() { emit controlsChanged(); }
+    void signalStop();
 
     RunEngine m_engine;
     RunTimings m_timings;
@@ -293,6 +299,10 @@ private:
     bool m_passAuto = false;
     qint64 m_lastWriteFailure = -1;
     qint64 m_finishWaitStarted = -1;
+
+    std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
+    StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
+    bool m_slowedDown = false; // a site of this run was slowed down
 
     QList<qint64> m_pendingMarks;
     struct PendingWrite {

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 
 namespace tess {
+
+class FetchControl;
 
 // A whole number stays; a text holding a whole number (optional sign, blanks around) gives it;
 // anything else gives 0.
@@ -40,6 +43,8 @@ struct CaptureRuleList {
     QString PageNext;
     QString contentsUrl;
     QString nextChapterUrl;
+    // The worker's pacing of its host and the pass's stop flag; none outside a run.
+    std::shared_ptr<FetchControl> control;
 
     // The values in their order (17 of them).
     QVariantList toList() const;

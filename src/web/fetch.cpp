@@ -2,6 +2,8 @@
 
 #include "web/fetch.h"
 
+#include "web/pacing.h"
+
 #include <curl/curl.h>
 
 #include <QByteArray>
@@ -132,9 +134,11 @@ bool hasWebScheme(const QByteArray &address)
 }
 
 // One GET. Gives the response, or nothing with `error` set.
-OptionalResponse attempt(const QByteArray &address, long timeout, QString &error, bool &deterministic)
+// `reset`: the server dropped the connection or sent nothing, as hosts that limit their visitors do.
+OptionalResponse attempt(const QByteArray &address, long timeout, QString &error, bool &deterministic, bool &reset)
 {
     deterministic = false;
+    reset = false;
     if (!hasWebScheme(address)) {
         error = QStringLiteral("the address has no http:// or https:// scheme");
         return std::nullopt;
@@ -194,6 +198,7 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
         return std::nullopt;
     }
     if (rc != CURLE_OK) {
+        reset = rc == CURLE_GOT_NOTHING || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR;
         error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(rc)).trimmed();
         return std::nullopt;
     }
@@ -219,25 +224,99 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try)
 
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure)
 {
+    return getHtmlRequests(url, timeout, _try, failure, nullptr);
+}
+
+namespace {
+bool isPushBack(int status) { return status == 429 || status == 503; }
+
+} // namespace
+
+OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure,
+                                 FetchControl *control)
+{
     initHttpClient();
     const QByteArray address = addressBytes(url);
     const long seconds = timeout > 0 ? long(timeout) : 1L;
+    const int base = control ? control->backoffBaseMs() : INT_FETCH_BACKOFF_BASE_MS;
     // Counted in 64 bits: the largest int of further attempts must not wrap to none at all.
     const qint64 attempts = 1 + qint64(_try > 0 ? _try : 0);
-    for (qint64 i = 1; i <= attempts; ++i) {
+    const auto fail = [&](const QString &error, bool deterministic = false) {
+        if (failure)
+            *failure = FetchFailure{error, deterministic};
+        return std::nullopt;
+    };
+    const QString stoppedText = QStringLiteral("stopped while waiting");
+    int waits = 0;  // for a host that pushed back; they are not attempts of their own
+    int resets = 0;
+    qint64 waitedMs = 0;
+    for (qint64 i = 1; i <= attempts;) {
+        const quint64 epoch = control ? control->epoch() : 0;
         QString error;
         bool deterministic = false;
-        if (OptionalResponse res = attempt(address, seconds, error, deterministic))
+        bool reset = false;
+        OptionalResponse res = attempt(address, seconds, error, deterministic, reset);
+        // Only a run's fetches wait: elsewhere nothing could cut a wait short, and the caller
+        // gets the answer as it is.
+        if (res && control && isPushBack(res->status)) {
+            control->record(HostAnswer::PushedBack, epoch);
+            const std::optional<qint64> asked = retryAfterSeconds(res->headers);
+            if (asked && *asked > INT_RETRY_AFTER_MAX_SECONDS) {
+                const QString text = QStringLiteral("HTTP %1 with Retry-After %2 s, more than the %3 s a page is waited for")
+                                         .arg(res->status)
+                                         .arg(*asked)
+                                         .arg(INT_RETRY_AFTER_MAX_SECONDS);
+                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                control->noteTooLongWait(*asked);
+                return fail(text);
+            }
+            if (++waits > INT_PUSHBACK_WAITS_MAX) {
+                const QString text = QStringLiteral("HTTP %1 after %2 waits").arg(res->status).arg(INT_PUSHBACK_WAITS_MAX);
+                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                return fail(text);
+            }
+            const int ms = asked ? int(*asked * 1000) : backoffDelayMs(waits, base);
+            // However the waits add up, a page is not waited for longer than one long wait.
+            if (waitedMs + ms > control->waitBudgetMs()) {
+                const QString text = QStringLiteral("HTTP %1 after waiting %2 ms, and the next wait of %3 ms would pass %4 ms in all")
+                                         .arg(res->status)
+                                         .arg(waitedMs)
+                                         .arg(ms)
+                                         .arg(control->waitBudgetMs());
+                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                return fail(text);
+            }
+            waitedMs += ms;
+            consoleLine(QStringLiteral("fetch %1 answered HTTP %2 (wait %3 of %4): retrying in %5 ms%6")
+                            .arg(url)
+                            .arg(res->status)
+                            .arg(waits)
+                            .arg(INT_PUSHBACK_WAITS_MAX)
+                            .arg(ms)
+                            .arg(asked ? QStringLiteral(" as Retry-After asks") : QString()));
+            if (!control->pause(ms))
+                return fail(stoppedText);
+            continue;
+        }
+        if (res) {
+            if (control)
+                control->record(HostAnswer::Plain, epoch);
             return res;
+        }
+        if (reset && control)
+            control->record(HostAnswer::PushedBack, epoch);
         consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4")
                         .arg(url)
                         .arg(i)
                         .arg(attempts)
                         .arg(error));
-        if (failure)
-            *failure = FetchFailure{error, deterministic};
+        fail(error, deterministic);
         if (deterministic)
             break; // the same body again would be refused again
+        ++i;
+        // A host that drops connections is given a moment before the next attempt.
+        if (reset && control && i <= attempts && !control->pause(backoffDelayMs(++resets, base)))
+            return fail(stoppedText);
     }
     return std::nullopt;
 }

@@ -11,6 +11,8 @@
 
 namespace tess {
 
+class FetchControl;
+
 // The one header the program sends with every request.
 extern const char *const STR_USER_AGENT;
 // Closing tags after which plain text gets a line break, in order.
@@ -49,6 +51,15 @@ struct FetchFailure {
 // many threads.
 OptionalResponse getHtmlRequests(const QString &url, int timeout = 15, int _try = 3);
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure);
+// As above, and with `control` (a capture run's worker) politely: a 429 or 503 answer is retried
+// after its Retry-After (seconds or an HTTP date; above INT_RETRY_AFTER_MAX_SECONDS the fetch
+// fails at once) or else after an exponential back-off with jitter, up to INT_PUSHBACK_WAITS_MAX
+// times and INT_RETRY_AFTER_MAX_SECONDS in all, without counting as an attempt; a dropped connection is an attempt followed by a
+// back-off. The waits give up the worker's host slot and end at once on the pass's stop (the
+// fetch then fails and control->interrupted() is true), and the host's pacing learns of every
+// answer. Without `control` a 429 or 503 is a response like any other.
+OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure,
+                                 FetchControl *control);
 
 // The encoding to decode a response with; `code` when there is no usable response or no guess.
 QString getSiteCode(const OptionalResponse &res, const QString &code = SRE_CONVER_CODE);

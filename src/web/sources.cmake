@@ -3,6 +3,7 @@ list(APPEND TESS_CORE_SOURCES
   web/encoding.cpp
   web/fetch.cpp
   web/htmltree.cpp
+  web/pacing.cpp
   web/ruleregex.cpp
   web/tags.cpp
   web/url.cpp

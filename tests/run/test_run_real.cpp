@@ -5,6 +5,7 @@
 #include "support/smalldisk.h"
 #include "support/testserver.h"
 #include "web/fetch.h"
+#include "web/pacing.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -43,6 +44,7 @@ protected:
         RunTimings t;
         t.autoStart = 1;
         t.smartSwitch = 300;
+        t.backoffBase = 20;
         s->setTimings(t);
         EXPECT_TRUE(s->load(task.id, false, startMode));
         s->setThread(thread);
@@ -93,8 +95,10 @@ TEST_F(RealRunTest, SmartModeFallsBackToOneAtATimeOnASiteThatRefusesParallelRequ
     server.setFallback([&](const TestRequest &request) {
         TestRoute route;
         route.delayMs = 20;
+        // A plain server error: the answer of a site that limits its visitors politely (429 or
+        // 503) is waited for instead, and the analysis would see nothing to judge.
         if (server.inFlight() > 1) {
-            route.status = 503;
+            route.status = 500;
             return route;
         }
         route.body = chapterPage(request.path);
@@ -130,6 +134,152 @@ TEST_F(RealRunTest, AlwaysFailingSiteUsesUpTheRetryBudget)
     EXPECT_EQ(s->passes(), 3);
     EXPECT_EQ(server.totalRequests(), 12);
     EXPECT_EQ(storedComplete(task.id), QList<int>(4, 0));
+}
+
+// ---------------------------------------------------------------- sites that push back
+
+QStringList messagesWith(const QSignalSpy &spy, const QString &part)
+{
+    QStringList found;
+    for (const QList<QVariant> &args : spy)
+        if (args.value(0).toString().contains(part))
+            found.append(args.value(0).toString());
+    return found;
+}
+
+TEST_F(RealRunTest, AHostThatRefusesParallelRequestsIsCapturedToTheEndWithManyWorkers)
+{
+    // Any request while another one is answered gets 429 (or a 503), as such sites do.
+    std::atomic<int> refused{0};
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        if (server.inFlight() > 1) {
+            route.status = request.count % 2 ? 429 : 503;
+            ++refused;
+            return route;
+        }
+        route.delayMs = 10;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    // In any start mode, without the user choosing one at a time.
+    const QList<QPair<int, int>> cases = {{StartMulti, 10}, {StartSmart, 16}, {StartMulti, 64}};
+    for (const auto &[mode, threads] : cases) {
+        SCOPED_TRACE(testing::Message() << "start mode " << mode << ", " << threads << " workers");
+        refused = 0;
+        const StoredTask task = storeTask(40, save, server.url(QString()).chopped(1));
+        auto s = open(task, mode, threads, 1); // one pass, no retry: it must capture all
+        QSignalSpy lines(s.get(), &CaptureScheduler::message);
+        QSignalSpy ended(s.get(), &CaptureScheduler::passEnded);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        QStringList titles;
+        QObject::connect(s.get(), &CaptureScheduler::controlsChanged, s.get(),
+                         [&titles, &s] { titles.append(s->titleSuffix()); });
+        s->begin();
+        ASSERT_TRUE(done.wait(60000));
+        EXPECT_TRUE(done.at(0).value(0).toBool());
+        EXPECT_EQ(s->passes(), 1);
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_TRUE(ended.at(0).value(0).value<QList<qint64>>().isEmpty());
+        EXPECT_EQ(storedComplete(task.id), QList<int>(40, 1));
+        EXPECT_GT(refused.load(), 0);
+        const QString host = pacingHost(server.url());
+        EXPECT_LT(s->pacer().limit(host), threads);
+        // The user hears of the slow-down once.
+        EXPECT_EQ(messagesWith(lines, QStringLiteral("限制了访问频率")).size(), 1);
+        EXPECT_EQ(messagesWith(lines, host).size(), 1);
+        // The title keeps saying it after the next chapter's line has replaced the message.
+        EXPECT_TRUE(titles.contains(QStringLiteral("【多线程下载中，已为网站自动减速】"))) << titles.join(u' ').toStdString();
+    }
+}
+
+TEST_F(RealRunTest, PauseDuringABackOffWaitEndsItAtOnceAndQueuesTheChapterAgain)
+{
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        if (request.path == "/c1.html") {
+            route.status = 429;
+            route.addHeader("Retry-After", "100");
+            return route;
+        }
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartManual, 1);
+    QSignalSpy ended(s.get(), &CaptureScheduler::passEnded);
+    s->multithreadingStart();
+    const QString host = pacingHost(server.url());
+    // The worker waits when it has given its slot up.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.requestCount(QStringLiteral("/c1.html")) == 1 && s->pacer().busy(host) == 0; }, 10000));
+    EXPECT_EQ(s->running(), 1);
+    s->stop();
+    ASSERT_TRUE(ended.wait(5000)); // not after the 100 s
+    // Not a failure: the chapter waits at the head of the queue, and nothing else was started.
+    EXPECT_TRUE(ended.at(0).value(0).value<QList<qint64>>().isEmpty());
+    EXPECT_EQ(s->queue(), task.chapters);
+    EXPECT_FALSE(s->retryLabels());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c1.html")), 1);
+    EXPECT_EQ(server.totalRequests(), 1);
+    EXPECT_EQ(storedComplete(task.id), QList<int>(3, 0));
+}
+
+TEST_F(RealRunTest, ResetAndCloseDuringABackOffWaitEndItAtOnce)
+{
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route{429, QByteArray()};
+        route.addHeader("Retry-After", "100");
+        if (request.path != "/c1.html")
+            route = TestRoute{200, chapterPage(request.path)};
+        return route;
+    });
+    const QString host = pacingHost(server.url());
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        server.resetCounters();
+        const StoredTask task = storeTask(2, save, server.url(QString()).chopped(1));
+        auto s = open(task, StartManual, 2);
+        QSignalSpy resetDone(s.get(), &CaptureScheduler::resetDone);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->multithreadingStart();
+        // One worker waits for c1 while the other captures c2.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return server.requestCount(QStringLiteral("/c1.html")) == 1 && s->pacer().busy(host) == 0; }, 10000));
+        if (reset) {
+            s->recaptureBook(false);
+            ASSERT_TRUE(resetDone.wait(5000));
+            EXPECT_EQ(s->queue(), task.chapters);
+        } else {
+            s->confirmClose();
+            ASSERT_TRUE(done.wait(5000));
+        }
+        EXPECT_EQ(server.requestCount(QStringLiteral("/c1.html")), 1);
+    }
+}
+
+TEST_F(RealRunTest, ASiteAskingForTooLongAWaitFailsItsChaptersWithAMessage)
+{
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        if (request.path == "/c2.html") {
+            route.status = 503;
+            route.addHeader("Retry-After", "600");
+            return route;
+        }
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1));
+    auto s = open(task, StartMulti, 2, 1);
+    QSignalSpy lines(s.get(), &CaptureScheduler::message);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_FALSE(done.at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+    EXPECT_EQ(messagesWith(lines, QStringLiteral("@1600@1秒")).size(), 1); // once, not once per pass
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);         // and then one per pass
 }
 
 } // namespace
@@ -500,6 +650,7 @@ TEST_F(RealRunTest, APageRefusedForItsSizeIsNotFetchedAgainByTheAutomaticRetries
     EXPECT_EQ(s->passes(), 3);
     EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 1);
     EXPECT_EQ(storedComplete(task.id), (QList<int>{1, 0, 1}));
+    EXPECT_EQ(s->pacer().busy(pacingHost(server.url())), 0); // a chapter passed over holds no slot
 }
 
 TEST_F(RealRunTest, TheTimeoutAndTryTimeSettingsReachEveryPageOfTheRun)

@@ -697,3 +697,70 @@ TEST_F(SchedulerTest, ChapterReportedWithoutItsFileStaysIncomplete)
 }
 
 } // namespace
+
+namespace {
+
+// The dispatcher keeps to a host's limit, and starts the next chapter when a worker gives its slot
+// up for a wait, not only when one ends.
+TEST_F(SchedulerTest, AHostThatPushedBackGetsOneWorkerAndASlotGivenUpForAWaitIsUsed)
+{
+    const StoredTask task = storeTask(16, save);
+    std::atomic<int> active{0};
+    std::atomic<bool> slowed{false}, paused{false};
+    std::atomic<int> mostAtOnceAfter{0}, startedDuringWait{0};
+    QSemaphore firstRoundStarted, firstRoundEnded;
+    const auto note = [&](int now) {
+        int seen = mostAtOnceAfter.load();
+        while (now > seen && !mostAtOnceAfter.compare_exchange_weak(seen, now)) {
+        }
+    };
+    RunEngine engine = site.engine();
+    engine.capture = [&](const QString &url, const CaptureRuleList &rules) {
+        EXPECT_TRUE(rules.control);
+        if (!rules.control)
+            return ChapterCapture(false);
+        if (url.endsWith(QStringLiteral("/c1.html"))) {
+            ++active;
+            // The host pushes back once the whole first round has been dispatched.
+            EXPECT_TRUE(firstRoundStarted.tryAcquire(7, 10000));
+            for (int i = 0; i < 3; ++i) // 8 -> 4 -> 2 -> 1
+                rules.control->record(HostAnswer::PushedBack, rules.control->epoch());
+            // The seven others started with it end meanwhile; none may start in their place.
+            EXPECT_TRUE(firstRoundEnded.tryAcquire(7, 10000));
+            QThread::msleep(30);
+            --active;
+            slowed = true; // from here on every chapter was dispatched after the slow-down
+            paused = true;
+            const bool back = rules.control->pause(300);
+            paused = false;
+            note(++active);
+            --active;
+            return ChapterCapture(back && writeFile(QDir(rules.save).filePath(rules.filename), "正文"));
+        }
+        const bool after = slowed.load();
+        if (!after)
+            firstRoundStarted.release();
+        const int now = ++active;
+        if (after)
+            note(now);
+        if (paused)
+            ++startedDuringWait;
+        QThread::msleep(20);
+        --active;
+        if (!after)
+            firstRoundEnded.release();
+        return ChapterCapture(writeFile(QDir(rules.save).filePath(rules.filename), "正文"));
+    };
+    CaptureScheduler &s = open(task, StartMulti, 8, 1);
+    s.setEngine(engine);
+    s.begin();
+    ASSERT_TRUE(done->wait(20000));
+    EXPECT_TRUE(done->at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(16, 1));
+    EXPECT_EQ(s.pacer().limit(pacingHost(s.chapters().first().url)), 1);
+    EXPECT_EQ(mostAtOnceAfter.load(), 1);
+    EXPECT_GE(startedDuringWait.load(), 1);
+    EXPECT_EQ(s.passes(), 1);
+}
+
+} // namespace

@@ -480,3 +480,51 @@ TEST(MainWindowRuns, StartAllStopsAtTheFirstUnfinishedTask)
 }
 
 } // namespace
+
+namespace {
+
+// A site that refuses parallel requests, in the run window: the slow-down is told on the
+// progress line, whole.
+TEST(RunWindowPacing, TheSlowDownForASiteIsToldWhole)
+{
+    TestProgramFolder home;
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback([&](const TestRequest &request) {
+        if (server.inFlight() > 1)
+            return TestRoute{429, QByteArray()};
+        TestRoute route;
+        route.delayMs = 5;
+        route.body = "<div id=\"content\">" + QStringLiteral("足够长的章节正文内容").toUtf8() + request.path + "</div>";
+        return route;
+    });
+    const StoredTask task = storeTask(20, home.file(QStringLiteral("books/书")), server.url(QString()).chopped(1));
+    TaskStart w(nullptr, task.id, 0, 8, 15, 3, StartMulti);
+    RunTimings t = fast();
+    t.backoffBase = 10;
+    w.scheduler().setTimings(t);
+    w.scheduler().setThread(8);
+    w.init_datas();
+    w.show();
+    QString shown;
+    bool whole = false;
+    QObject::connect(&w.scheduler(), &CaptureScheduler::message, &w, [&](const QString &line) {
+        if (!line.contains(QStringLiteral("限制了访问频率")))
+            return;
+        // Looked at as the window shows it, before the next chapter's line replaces it.
+        QTextEdit *field = w.ctrl_textProgress;
+        shown = statusPlainText(field);
+        whole = field->document()->size().height() <= field->viewport()->height() + 1;
+        if (const QByteArray dir = qgetenv("TESS_SCREENSHOT_DIR"); !dir.isEmpty())
+            w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/run-window-slowed.png"));
+    });
+    QSignalSpy done(&w.scheduler(), &CaptureScheduler::finished);
+    w.scheduler().begin();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(task.id), QList<int>(20, 1));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("之后逐步恢复。"))) << shown.toStdString();
+    EXPECT_TRUE(whole);
+}
+
+} // namespace

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -301,6 +303,30 @@ TEST_F(MainWindowTest, CheckForUpdatesAddsNewChaptersWhileTheWindowKeepsWorking)
     EXPECT_TRUE(w.statusField()->toPlainText().contains(QStringLiteral("发现 2 个新章节")))
         << w.statusField()->toPlainText().toStdString();
     EXPECT_EQ(chapterRows(task.id), 7);
+
+    if (const QString dir = qEnvironmentVariable("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        // The window with its menu open on the task, and the status line after the check.
+        QDir().mkpath(folder.file(QStringLiteral("images")));
+        for (const QString &f : QDir(QStringLiteral(TESS_PROGRAM_DIR "/images")).entryList(QDir::Files))
+            QFile::copy(QStringLiteral(TESS_PROGRAM_DIR "/images/") + f, folder.file(QStringLiteral("images/") + f));
+        main shown;
+        shown.refreshTasks();
+        select(shown, {0});
+        shown.onCheckUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isCheckingUpdates(); }, 20000));
+        shown.resize(900, 520);
+        shown.show();
+        shown.updatePopMenuStates();
+        const QRect row = shown.taskList()->visualItemRect(shown.taskList()->topLevelItem(0));
+        shown.popMenu()->popup(shown.taskList()->viewport()->mapToGlobal(row.center()));
+        QTest::qWait(100);
+        QPixmap shot = shown.grab();
+        QPainter p(&shot);
+        p.drawPixmap(shown.mapFromGlobal(shown.popMenu()->pos()), shown.popMenu()->grab());
+        p.end();
+        shot.save(dir + QStringLiteral("/mainwindow-check-updates.png"));
+        shown.popMenu()->hide();
+    }
 }
 
 TEST_F(MainWindowTest, OpenTaskNeedsAFocusedRowAndPicksViewMode)

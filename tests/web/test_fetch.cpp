@@ -1,15 +1,22 @@
 #include "samples.h"
 #include "support/testserver.h"
 #include "web/fetch.h"
+#include "web/pacing.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
+#include <QMutex>
+#include <QTest>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -343,6 +350,276 @@ TEST_F(Fetch, ManyThreadsFetchAtOnce)
     EXPECT_EQ(server.requestCount(QStringLiteral("/page")), 40);
     EXPECT_GT(server.maxInFlight(), 1);
     EXPECT_EQ(server.inFlight(), 0);
+}
+
+// ---------------------------------------------------------------- sites that push back
+
+// Answers `refusals` requests with `status` (and the Retry-After `retryAfter` gives, when set),
+// then the page; notes the milliseconds between the first request and each later one.
+struct PushingBackSite {
+    int status = 429;
+    int refusals = 1;
+    std::function<QByteArray()> retryAfter;
+    QElapsedTimer clock;
+    QMutex lock;
+    QList<qint64> arrivals;
+
+    void serve(TestServer &server, const QString &path)
+    {
+        server.setHandler(path, [this](const TestRequest &request) {
+            {
+                QMutexLocker l(&lock);
+                if (!clock.isValid())
+                    clock.start();
+                arrivals.append(clock.elapsed());
+            }
+            if (request.count > refusals)
+                return TestRoute{200, encoded(chinesePage(), "GBK")};
+            TestRoute route{status, QByteArrayLiteral("<html><body>Too Many Requests</body></html>")};
+            if (retryAfter)
+                route.addHeader("Retry-After", retryAfter());
+            return route;
+        });
+    }
+};
+
+struct Pacing {
+    std::shared_ptr<HostPacer> pacer = std::make_shared<HostPacer>(4);
+    StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<FetchControl> control(const QString &url, int baseMs = 20)
+    {
+        EXPECT_TRUE(pacer->tryReserve(pacingHost(url)));
+        return std::make_unique<FetchControl>(pacer, pacingHost(url), stop, true, baseMs);
+    }
+};
+
+QByteArray httpDateIn(int seconds)
+{
+    return QLocale::c()
+        .toString(QDateTime::currentDateTimeUtc().addSecs(seconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
+}
+
+TEST_F(Fetch, RetryAfterInSecondsOrAsAnHttpDateIsWaitedForWithoutCountingAsAnAttempt)
+{
+    struct Case {
+        const char *name;
+        int status;
+        std::function<QByteArray()> retryAfter;
+        qint64 leastGapMs; // what the header asks for, less the rounding of a date to seconds
+    };
+    const Case cases[] = {
+        {"429 seconds", 429, [] { return QByteArrayLiteral("2"); }, 2000},
+        {"503 HTTP date", 503, [] { return httpDateIn(2); }, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/%1").arg(c.status);
+        PushingBackSite site;
+        site.status = c.status;
+        site.retryAfter = c.retryAfter;
+        site.serve(server, path);
+        const QString url = server.url(path);
+        Pacing pacing;
+        const auto control = pacing.control(url);
+        ConsoleCapture console;
+        FetchFailure failure;
+        // No further attempts: a wait the site asked for is not one.
+        const OptionalResponse res = getHtmlRequests(url, 5, 0, &failure, control.get());
+        const QStringList lines = console.lines();
+        ASSERT_TRUE(res) << failure.error.toStdString();
+        EXPECT_EQ(res->status, 200);
+        ASSERT_EQ(site.arrivals.size(), 2);
+        EXPECT_GE(site.arrivals[1] - site.arrivals[0], c.leastGapMs - 50);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains(QString::number(c.status))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("Retry-After"))) << lines[0].toStdString();
+        EXPECT_EQ(pacing.pacer->limit(pacingHost(url)), 2); // the host was slowed down
+        EXPECT_TRUE(control->holding());
+    }
+}
+
+TEST_F(Fetch, ARetryAfterAboveTheBoundFailsTheFetchWithAMessage)
+{
+    PushingBackSite site;
+    site.refusals = 100;
+    site.retryAfter = [] { return QByteArrayLiteral("600"); };
+    site.serve(server, QStringLiteral("/busy"));
+    const QString url = server.url(QStringLiteral("/busy"));
+    Pacing pacing;
+    qint64 told = 0;
+    pacing.pacer->setOnTooLongWait([&](const QString &, qint64 seconds) { told = seconds; });
+    const auto control = pacing.control(url);
+    FetchFailure failure;
+    EXPECT_FALSE(getHtmlRequests(url, 5, 3, &failure, control.get()));
+    EXPECT_EQ(site.arrivals.size(), 1); // no wait, and no further attempt into the same refusal
+    EXPECT_TRUE(failure.error.contains(QStringLiteral("600"))) << failure.error.toStdString();
+    EXPECT_TRUE(failure.error.contains(QString::number(INT_RETRY_AFTER_MAX_SECONDS)));
+    EXPECT_EQ(told, 600);
+    // Outside a run nothing could cut a wait short: the answer is given as it is.
+    const OptionalResponse plain = getHtmlRequests(url, 5, 3, &failure);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 429);
+    EXPECT_EQ(site.arrivals.size(), 2);
+}
+
+TEST_F(Fetch, WithoutRetryAfterTheWaitsBackOffExponentially)
+{
+    PushingBackSite site;
+    site.status = 503;
+    site.refusals = 3;
+    site.serve(server, QStringLiteral("/down"));
+    const QString url = server.url(QStringLiteral("/down"));
+    Pacing pacing;
+    const auto control = pacing.control(url, 40);
+    ConsoleCapture console;
+    const OptionalResponse res = getHtmlRequests(url, 5, 0, nullptr, control.get());
+    const QStringList lines = console.lines();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    ASSERT_EQ(site.arrivals.size(), 4);
+    // Waits of 40, 80 and 160 ms, each at least half of it with the jitter.
+    EXPECT_GE(site.arrivals[1] - site.arrivals[0], 20);
+    EXPECT_GE(site.arrivals[2] - site.arrivals[1], 40);
+    EXPECT_GE(site.arrivals[3] - site.arrivals[2], 80);
+    EXPECT_EQ(lines.size(), 3); // a console line per wait
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("HTTP 503"))) << line.toStdString();
+}
+
+TEST_F(Fetch, ASiteThatKeepsPushingBackFailsTheFetchAfterItsWaits)
+{
+    PushingBackSite site;
+    site.refusals = 1000;
+    site.serve(server, QStringLiteral("/never"));
+    const QString url = server.url(QStringLiteral("/never"));
+    Pacing pacing;
+    const auto control = pacing.control(url, 1);
+    FetchFailure failure;
+    EXPECT_FALSE(getHtmlRequests(url, 5, 3, &failure, control.get()));
+    EXPECT_EQ(site.arrivals.size(), 1 + INT_PUSHBACK_WAITS_MAX);
+    EXPECT_TRUE(failure.error.contains(QStringLiteral("429"))) << failure.error.toStdString();
+    EXPECT_FALSE(failure.deterministic);
+}
+
+TEST_F(Fetch, WaitsOfOneFetchAddUpToOneLongWaitAtMost)
+{
+    PushingBackSite site;
+    site.refusals = 1000;
+    site.retryAfter = [] { return QByteArrayLiteral("1"); };
+    site.serve(server, QStringLiteral("/slow"));
+    const QString url = server.url(QStringLiteral("/slow"));
+    Pacing pacing;
+    const auto control = pacing.control(url);
+    control->setWaitBudgetMs(1500); // stands for the 120 s
+    FetchFailure failure;
+    EXPECT_FALSE(getHtmlRequests(url, 5, 3, &failure, control.get()));
+    EXPECT_EQ(site.arrivals.size(), 2); // one wait of 1 s fits, a second one would not
+    EXPECT_TRUE(failure.error.contains(QStringLiteral("1500"))) << failure.error.toStdString();
+}
+
+TEST_F(Fetch, AStopEndsABackOffWaitAtOnce)
+{
+    PushingBackSite site;
+    site.refusals = 1000;
+    site.retryAfter = [] { return QByteArrayLiteral("100"); };
+    site.serve(server, QStringLiteral("/wait"));
+    const QString url = server.url(QStringLiteral("/wait"));
+    Pacing pacing;
+    const auto control = pacing.control(url);
+    std::atomic<bool> ended{false};
+    OptionalResponse res;
+    std::thread worker([&] {
+        res = getHtmlRequests(url, 5, 3, nullptr, control.get());
+        ended = true;
+    });
+    // The wait has begun when the host's slot is free again.
+    const bool waiting = QTest::qWaitFor([&] { return site.arrivals.size() == 1 && pacing.pacer->busy(pacingHost(url)) == 0; }, 5000);
+    pacing.stop->store(true);
+    pacing.pacer->wakeAll();
+    const bool endedSoon = QTest::qWaitFor([&] { return ended.load(); }, 5000);
+    worker.join(); // at the latest after the 100 s, should the stop be lost
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(endedSoon);
+    EXPECT_FALSE(res);
+    EXPECT_TRUE(control->interrupted());
+    EXPECT_FALSE(control->holding());
+    EXPECT_EQ(site.arrivals.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A server on a raw socket that resets its first `resets` connections (RST, no answer) and then
+// answers a small page.
+class ResettingServer {
+public:
+    explicit ResettingServer(int resets) : m_resets(resets)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listen, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ResettingServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/page").arg(m_port); }
+    int connections() const { return m_connections.load(); }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                return;
+            const int n = ++m_connections;
+            char buffer[4096];
+            (void)::recv(c, buffer, sizeof buffer, 0); // the request
+            if (n <= m_resets) {
+                const linger reset{1, 0}; // close with RST
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            } else {
+                const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                (void)::send(c, answer, sizeof answer - 1, 0);
+            }
+            ::close(c);
+        }
+    }
+    int m_resets;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+};
+
+TEST_F(Fetch, AHostThatResetsConnectionsIsSlowedDownAndGivenAMomentBeforeTheNextAttempt)
+{
+    ResettingServer server(2);
+    Pacing pacing;
+    const QString host = pacingHost(server.url());
+    ASSERT_TRUE(pacing.pacer->tryReserve(host));
+    FetchControl control(pacing.pacer, host, pacing.stop, true, 5);
+    ConsoleCapture console;
+    const OptionalResponse res = getHtmlRequests(server.url(), 5, 2, nullptr, &control);
+    const QStringList lines = console.lines();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, QByteArray("ok"));
+    EXPECT_EQ(server.connections(), 3);
+    EXPECT_EQ(lines.size(), 2); // one per failed attempt
+    EXPECT_EQ(pacing.pacer->limit(host), 1); // 4 -> 2 -> 1: each reset came after the last slow-down
+    EXPECT_TRUE(control.holding());
 }
 
 } // namespace
