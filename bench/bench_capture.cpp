@@ -2,6 +2,7 @@
 // outputs (EPUB book, merged text) of a long book.
 #include "app/programfolder.h"
 #include "capture/chapter.h"
+#include "capture/nextpage.h"
 #include "capture/output.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"
@@ -78,24 +79,41 @@ void pageFigures()
     const double select = microseconds(rounds, [&] {
         sel = getTagsFromHTML(html, 2, QString(), QStringLiteral("id"), QStringLiteral("content"), 0);
     });
+    TagSelection textSel;
+    const double selectText = microseconds(rounds, [&] {
+        textSel.document = parseHtmlForText(html);
+        textSel.nodes = selectTags(*textSel.document, 2, QString(), QStringLiteral("id"), QStringLiteral("content"), 0);
+    });
     QString raw;
-    const double plain = microseconds(rounds, [&] {
+    const double roundTrip = microseconds(rounds, [&] {
         raw.clear();
         for (const HtmlNode *node : sel.nodes)
             raw += u'\n' + deleteHtmlTag(node->html());
     });
+    const QString written = raw;
+    const double plain = microseconds(rounds, [&] {
+        raw.clear();
+        for (const HtmlNode *node : textSel.nodes)
+            raw += u'\n' + node->plainText().value_or(QString());
+    });
+    if (raw != written)
+        std::printf("  (the plain text differs from the round trip through the markup!)\n");
     QString treated;
     const double treat = microseconds(rounds, [&] {
         treated = getHandleText(raw, 3, 0, 0, QStringLiteral("本站网址.*首发域名。"), QString(), 1);
     });
+    // As a capture treats a page: treatChapterPage, which also looks for a next-page link.
     const double whole = microseconds(rounds, [&] {
         const QString h = getHtmlContent(res, 1, QStringLiteral("GBK"));
-        treated = getPageText(h, 2, QString(), QStringLiteral("id"), QStringLiteral("content"), 3, 0, 0,
-                              QStringLiteral("本站网址.*首发域名。"), QString(), 1);
+        treated = treatChapterPage(h, 2, QString(), QStringLiteral("id"), QStringLiteral("content"), 3, 0, 0,
+                                   QStringLiteral("本站网址.*首发域名。"), QString(), 1, STRS_NEXT_PAGE_TEXTS,
+                                   QStringLiteral("https://example.com/b/1/120.html"))
+                      .text;
     });
     std::printf("  decode + squeeze    %9.1f us\n", decode);
-    std::printf("  parse + select      %9.1f us\n", select);
-    std::printf("  plain text          %9.1f us\n", plain);
+    std::printf("  parse + select      %9.1f us  (for text, &nbsp; read as the character: %.1f us)\n", select,
+                selectText);
+    std::printf("  plain text          %9.1f us  (markup written and parsed again: %.1f us)\n", plain, roundTrip);
     std::printf("  treatment           %9.1f us\n", treat);
     std::printf("  whole page          %9.1f us  (%lld characters of text)\n", whole,
                 static_cast<long long>(characterCount(treated)));
@@ -148,7 +166,10 @@ int main(int argc, char **argv)
     initSelfPath(argv[0]);
     // The templates beside the built program (read only); the built-in page stands in without them.
     setSelfPath(QDir(selfPath()).absoluteFilePath(QStringLiteral("../bin")));
+    // "page" prints the chapter page figures alone (quick, and what a profiler wants to see).
+    const bool pageOnly = argc > 1 && qstrcmp(argv[1], "page") == 0;
     pageFigures();
-    outputFigures();
+    if (!pageOnly)
+        outputFigures();
     return 0;
 }

@@ -29,7 +29,7 @@ const QStringList STRS_RADIOBUTTON_TEXT_LIST = {
 const QString STR_REGULAR_CHAPTER_TITLE =
     QStringLiteral("第 *[0-9０１２３４５６７８９一二三四五六七八九十零〇百千万两壹贰叁肆伍陆柒捌玖拾佰仟]+ *[回集章部卷篇节] *");
 
-const std::array<RuleName, 21> STRS_RULES_DEFINE_NAMES = {{
+const std::array<RuleName, 23> STRS_RULES_DEFINE_NAMES = {{
     {"DirModel", "目录模式"},
     {"DirTagName", "目录标签名关键字"},
     {"DirAttrName", "目录属性名"},
@@ -51,6 +51,8 @@ const std::array<RuleName, 21> STRS_RULES_DEFINE_NAMES = {{
     {"CleanAd1", "清除表达式1"},
     {"CleanAd2", "清除表达式2"},
     {"AdRegular", "清除正则"},
+    {"DirNext", "目录下一页"},
+    {"PageNext", "分页下一页"},
 }};
 
 int ruleIndex(const QString &key)

@@ -42,12 +42,15 @@ extern const QStringList STRS_RADIOBUTTON_TEXT_LIST;
 // Chapter headings such as "第十二章".
 extern const QString STR_REGULAR_CHAPTER_TITLE;
 
-// The 21 rule keys with their display labels, in their fixed order.
+// The rule keys with their display labels, in their fixed order: the 21 of every preset site,
+// then the two next-page link texts (of the contents pages and of the chapter pages), which sites
+// stored before them lack; a missing one means no next link.
 struct RuleName {
     const char *key;
     const char *label;
 };
-extern const std::array<RuleName, 21> STRS_RULES_DEFINE_NAMES;
+inline constexpr int INT_RULE_KEYS_BEFORE_NEXT_LINKS = 21;
+extern const std::array<RuleName, 23> STRS_RULES_DEFINE_NAMES;
 // Index of a rule key in STRS_RULES_DEFINE_NAMES, or -1.
 int ruleIndex(const QString &key);
 

@@ -1,5 +1,6 @@
 #include "capture/chapter.h"
 
+#include "capture/nextpage.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSemaphore>
 
 namespace tess {
@@ -15,6 +17,7 @@ namespace tess {
 const QStringList STRS_COMBOBOX_PAGES_MODEL = {
     QStringLiteral("插入后缀页"),
     QStringLiteral("顺序页数"),
+    QStringLiteral("下一页链接"),
 };
 
 namespace {
@@ -138,8 +141,8 @@ QString getPageText(const QString &html, int model, const QString &name, const Q
                     const QString &value, int op, int ahead, int behind, const QString &expression1,
                     const QString &expression2, int regular)
 {
-    return getPageText(*parseHtml(html), model, name, attribute, value, op, ahead, behind, expression1, expression2,
-                       regular);
+    return getPageText(*parseHtmlForText(html), model, name, attribute, value, op, ahead, behind, expression1,
+                       expression2, regular);
 }
 
 QString getPageText(const HtmlDocument &doc, int model, const QString &name, const QString &attribute,
@@ -151,7 +154,15 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
     QString raw;
     for (const HtmlNode *node : outermostNodes(nodes)) {
         raw += u'\n';
-        raw += deleteHtmlTag(node->html());
+        // A comment the rule picked by its text is meant for that text (sites hide chapter text in
+        // comments); written back as markup it would be a comment again and give nothing.
+        if (node->comment) {
+            raw += deleteHtmlTag(node->text);
+        } else if (const std::optional<QString> plain = node->plainText()) {
+            raw += *plain; // the text deleteHtmlTag would give, without writing and parsing the markup again
+        } else {
+            raw += deleteHtmlTag(node->html());
+        }
     }
     return getHandleText(raw, op, ahead, behind, expression1, expression2, regular);
 }
@@ -160,21 +171,41 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits, const HttpResponse *firstPage)
+                             const FetchLimits &limits, const PageFollow &follow, const HttpResponse *firstPage)
 {
     ChapterTexts result;
-    const QStringList urls = getChapterPageUrls(url, page, pageModel, count, pagePart);
-    for (qsizetype k = 0; k < urls.size(); ++k) {
-        const QString &pageUrl = urls.at(k);
+    const bool following = page != 0 && count >= 2 && pageModel == INT_PAGE_MODEL_NEXT_LINK;
+    const int most = following ? qBound(1, count, INT_MAX_NEXT_PAGES) : 0;
+    const QStringList words =
+        following ? (follow.nextText.trimmed().isEmpty() ? STRS_NEXT_PAGE_TEXTS : nextTextWords(follow.nextText))
+                  : QStringList();
+    const QStringList counted =
+        following ? QStringList{url} : getChapterPageUrls(url, page, pageModel, count, pagePart);
+
+    // Pages that end the chapter when a next link leads there.
+    QSet<QString> seen;
+    if (following) {
+        if (!follow.contentsUrl.isEmpty())
+            seen.insert(pageKey(follow.contentsUrl));
+        if (!follow.nextChapterUrl.isEmpty())
+            seen.insert(pageKey(follow.nextChapterUrl));
+    }
+
+    QString pageUrl = counted.value(0);
+    for (qsizetype k = 0; !pageUrl.isEmpty(); ++k) {
+        const QString current = pageUrl;
+        pageUrl = following ? QString() : counted.value(k + 1);
+        if (following)
+            seen.insert(pageKey(current));
         FetchFailure failure;
         const OptionalResponse res =
             k == 0 && firstPage ? OptionalResponse(*firstPage)
-                                : getHtmlRequests(pageUrl, limits.timeout, limits.tries, &failure, limits.control);
+                                : getHtmlRequests(current, limits.timeout, limits.tries, &failure, limits.control);
         if (!res) {
-            result.urls.append(pageUrl);
-            result.failed.append(pageUrl);
+            result.urls.append(current);
+            result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(pageUrl, failure.error);
+            result.error = QStringLiteral("%1: %2").arg(current, failure.error);
             result.deterministic = failure.deterministic;
             continue;
         }
@@ -182,47 +213,74 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             // A further page that is not there ends the chapter; one the server failed to make
             // would leave the chapter half, so it fails the chapter like a page never fetched.
             if (res->status == 404 || res->status == 410) {
-                result.urls.append(pageUrl);
-                result.texts.append(QString());
+                // A next link that leads nowhere is no page of the chapter.
+                if (!following) {
+                    result.urls.append(current);
+                    result.texts.append(QString());
+                }
                 break;
             }
             if (res->status >= 500) {
-                result.urls.append(pageUrl);
-                result.failed.append(pageUrl);
+                result.urls.append(current);
+                result.failed.append(current);
                 result.texts.append(QString());
-                result.error = QStringLiteral("%1: HTTP %2").arg(pageUrl).arg(res->status);
+                result.error = QStringLiteral("%1: HTTP %2").arg(current).arg(res->status);
                 continue;
             }
         }
-        result.urls.append(pageUrl);
+        result.urls.append(current);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
         const TreatedPage treated = treatChapterPage(html, model, name, attribute, value, op, ahead, behind,
-                                                     expression1, expression2, regular);
+                                                     expression1, expression2, regular,
+                                                     words, res->url.isEmpty() ? current : res->url);
         if (treated.refused) {
-            result.failed.append(pageUrl);
+            result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(pageUrl, STR_HTML_TOO_MANY_ELEMENTS);
+            result.error = QStringLiteral("%1: %2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
         }
+        // A page a next link led to that holds none of the chapter's text (a "last chapter" notice,
+        // a page of the site's own) is not part of the chapter.
+        if (following && k > 0 && treated.text.isEmpty()) {
+            result.urls.removeLast();
+            break;
+        }
         result.texts.append(treated.text);
+        if (!following)
+            continue;
+        // The page that answered may stand at another address after a redirect.
+        if (!res->url.isEmpty())
+            seen.insert(pageKey(res->url));
+        if (treated.next.isEmpty() || seen.contains(pageKey(treated.next)))
+            break;
+        if (result.urls.size() >= most) {
+            result.capped = true;
+            break;
+        }
+        pageUrl = treated.next;
     }
     return result;
 }
 
 TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
                              const QString &value, int op, int ahead, int behind, const QString &expression1,
-                             const QString &expression2, int regular)
+                             const QString &expression2, int regular, const QStringList &nextWords,
+                             const QString &pageUrl)
 {
     const int units = int(qMin<qsizetype>(kTreatBudgetUnits, 1 + html.size() / kTreatUnitChars));
     treatBudget().acquire(units);
     const QSemaphoreReleaser release(treatBudget(), units);
     TreatedPage page;
-    const HtmlDocumentPtr doc = parseHtml(html);
+    const HtmlDocumentPtr doc = parseHtmlForText(html);
     page.refused = doc->refused();
-    if (!page.refused)
+    if (!page.refused) {
         page.text = getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular);
+        // Found while the page is parsed: a page is parsed once, whatever it is used for.
+        if (!nextWords.isEmpty())
+            page.next = nextPageLink(*doc, pageUrl, nextWords);
+    }
     return page;
 }
 
@@ -268,7 +326,8 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         url, rules.ContentCode, rules.ContentModel, rules.ContentTagName, rules.ContentAttrName,
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
-        FetchLimits{rules.timeout, rules.tries, rules.control.get()});
+        FetchLimits{rules.timeout, rules.tries, rules.control.get()},
+        PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl});
     if (!texts.failed.isEmpty()) {
         outcome.error = texts.error;
         outcome.deterministic = texts.deterministic;

@@ -13,8 +13,13 @@ namespace tess {
 
 class FetchControl;
 
-// Display labels of the two PageModels.
+// Display labels of the PageModels: 0 a page part inserted, 1 the last number counted on, 2 the
+// page's own next-page link followed.
 extern const QStringList STRS_COMBOBOX_PAGES_MODEL;
+inline constexpr int INT_PAGE_MODEL_NEXT_LINK = 2;
+
+// The most pages of one chapter that next-page links are followed to, the first page included.
+inline constexpr int INT_MAX_NEXT_PAGES = 50;
 
 // The fewest characters the first page's treated text needs for the chapter to count as captured.
 inline constexpr int INT_MIN_COUNT_ERR_TEXT = 8;
@@ -37,6 +42,7 @@ struct ChapterTexts {
     QStringList failed; // addresses of the pages that could not be fetched or parsed
     QString error;      // why the last of them failed
     bool deterministic = false; // fetching it again would fail the same way
+    bool capped = false;        // next-page links went on past the most pages followed
 };
 
 // Time-out (seconds) and further attempts of every page fetch of a chapter.
@@ -46,14 +52,28 @@ struct FetchLimits {
     FetchControl *control = nullptr; // pacing and stop of a run (see getHtmlRequests)
 };
 
+// What following next-page links (PageModel 2) needs beside the rule: the link texts ("|"
+// between words; empty for STRS_NEXT_PAGE_TEXTS) and the addresses where a chapter surely ends.
+struct PageFollow {
+    QString nextText;
+    QString contentsUrl;    // the book's contents page
+    QString nextChapterUrl; // the first page of the chapter after this one, "" for the last
+};
+
 // The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter
-// there; one that cannot be fetched or answers 5xx is a failed page. `firstPage`, when given, is
-// the first page's response already fetched (to detect its encoding), used instead of a second fetch.
+// there; one that cannot be fetched or answers 5xx is a failed page.
+// With PageModel 2 and paging on, each page's next-page link is followed while it leads to a page
+// of this chapter: not to a page fetched already, the contents page or the next chapter, and at
+// most min(count, INT_MAX_NEXT_PAGES) pages in all. A page it leads to that answers 404 or 410 or
+// holds none of the chapter's text ends the chapter without being one of its pages.
+// `firstPage`, when given, is the first page's response already fetched (to detect its encoding),
+// used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1, const FetchLimits &limits = {}, const HttpResponse *firstPage = nullptr);
+                             int regular = 1, const FetchLimits &limits = {}, const PageFollow &follow = {},
+                             const HttpResponse *firstPage = nullptr);
 
 // The selected nodes without those inside another selected node: each text is taken once.
 QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
@@ -74,11 +94,12 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
 struct TreatedPage {
     QString text;
     bool refused = false;
+    QString next; // the page's next-page link by `nextWords`, "" without one (or without words)
 };
 TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
                              const QString &value, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1);
+                             int regular = 1, const QStringList &nextWords = {}, const QString &pageUrl = QString());
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);

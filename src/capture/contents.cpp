@@ -15,10 +15,10 @@ QString nodeText(const HtmlNode *node)
     return node->isText() ? node->text : node->textContent();
 }
 
-QString firstText(const QString &html, const QString &tag)
+QString firstText(const HtmlDocument &doc, const QString &tag)
 {
-    const TagRef ref = getFirstTagFromHTML(html, tag);
-    return ref ? ref.node->textContent() : QString();
+    const HtmlNode *node = firstTag(doc, tag, QString(), QString());
+    return node ? node->textContent() : QString();
 }
 
 } // namespace
@@ -27,10 +27,16 @@ ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, 
                                        const QString &name, const QString &attribute, const QString &value,
                                        int regular)
 {
+    return getChapterHyperlinks(*parseHtml(html), url, model, name, attribute, value, regular);
+}
+
+ChapterHyperlinks getChapterHyperlinks(const HtmlDocument &doc, const QString &url, int model,
+                                       const QString &name, const QString &attribute, const QString &value,
+                                       int regular)
+{
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     ChapterHyperlinks result;
-    const TagSelection selection = getTagsFromHTML(html, model, name, attribute, value, regular);
-    for (const HtmlNode *node : selection.nodes) {
+    for (const HtmlNode *node : selectTags(doc, model, name, attribute, value, regular)) {
         QString link;
         if (node->isElement())
             link = node->attributeValue(QStringLiteral("href"));
@@ -50,12 +56,19 @@ QString getBookName(const QString &html, const QString &name, const QString &att
 {
     if (name.isEmpty() && attr.isEmpty() && value.isEmpty())
         return QString();
-    const TagRef ref = getFirstTagFromHTML(html, name, attr, value);
-    QString candidate = ref ? ref.node->textContent() : QString();
+    return getBookName(*parseHtml(html), name, attr, value);
+}
+
+QString getBookName(const HtmlDocument &doc, const QString &name, const QString &attr, const QString &value)
+{
+    if (name.isEmpty() && attr.isEmpty() && value.isEmpty())
+        return QString();
+    const HtmlNode *node = firstTag(doc, name, attr, value);
+    QString candidate = node ? node->textContent() : QString();
     if (candidate.isEmpty() && name == QLatin1String("h2") && attr.isEmpty() && value.isEmpty()) {
-        candidate = firstText(html, QStringLiteral("h1"));
+        candidate = firstText(doc, QStringLiteral("h1"));
         if (candidate.isEmpty())
-            candidate = firstText(html, QStringLiteral("h3"));
+            candidate = firstText(doc, QStringLiteral("h3"));
     }
     return candidate.trimmed();
 }

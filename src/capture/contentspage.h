@@ -10,6 +10,12 @@
 
 namespace tess {
 
+// The most contents pages read by next-page links, the first included.
+inline constexpr int INT_MAX_CONTENTS_PAGES = 200;
+// Nor are further pages read once this many links are in (the longest serials have some ten
+// thousand chapters): a chain of huge pages must not take the memory of the machine.
+inline constexpr qsizetype INT_MAX_CONTENTS_LINKS = 200000;
+
 struct ContentsRule {
     int model = 0;
     QString name;
@@ -19,6 +25,7 @@ struct ContentsRule {
     QString bookTag;
     QString bookAttr;
     QString bookValue;
+    QString nextText; // next-page link texts ("|" between words); "" when the contents are one page
 };
 
 struct ContentsPage {
@@ -26,15 +33,29 @@ struct ContentsPage {
     bool refused = false; // it came, but holds more elements than a page may (no chapters then)
     QString code;         // the encoding the page was decoded with
     QString book;         // "" when the book name rule found none
-    ChapterHyperlinks chapters;
+    ChapterHyperlinks chapters; // of all pages, joined; repeated links once (see joinContentsPages)
+    ChapterHyperlinks all;      // of all pages, joined, repeats kept
+    int pages = 0;              // contents pages read
+    QStringList failed;         // a following contents page that could not be fetched (reading ended there)
+    bool capped = false;        // next links went on past INT_MAX_CONTENTS_PAGES (or INT_MAX_CONTENTS_LINKS)
 };
+
+// The chapter lists of several contents pages as one: in page order, every link once. A link
+// shown more than once (a latest-chapters block on every page, pages that overlap) keeps its
+// first place, unless the numbers in the links show that its last places keep the chapters in
+// order and the first places do not: a latest-chapters block above the list would otherwise move
+// the book's last chapters to its front. `all` gets the lists joined with their repeats.
+ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, ChapterHyperlinks *all = nullptr);
 
 // True for the encodings that mean "detect it": "自动检测", "auto" or nothing.
 bool isAutoCode(const QString &code);
 
 // Fetches `url` (`timeout` seconds, `_try` retries), decodes it in `code` (detected when
 // isAutoCode), white space between tags removed, and applies both rules. Not fetched when no
-// usable response came; the other fields are empty then.
+// usable response came; the other fields are empty then. With a rule that names next-page link
+// texts the pages those links lead to are read too (each page once, at most
+// INT_MAX_CONTENTS_PAGES, in the first page's encoding) and their chapters joined; the book name
+// is the first page's.
 ContentsPage readContentsPage(const QString &url, const QString &code, const ContentsRule &rule, int timeout = 15,
                               int _try = 3);
 

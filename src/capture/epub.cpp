@@ -332,7 +332,18 @@ bool ePublication::create_stylesheet()
 
 QString ePublication::pageTemplate() const
 {
-    return template_.isEmpty() ? builtinTemplate(hasStylesheet) : template_;
+    if (template_.isEmpty())
+        return builtinTemplate(hasStylesheet);
+    if (hasStylesheet)
+        return template_;
+    // The book carries no stylesheet then: a page linking one refers to a member that is not
+    // there, and readers and checkers reject the book for it.
+    thread_local const QRegularExpression stylesheetLink(
+        QStringLiteral("<link\\b[^>]*\\brel\\s*=\\s*[\"']?[^\"'>]*\\bstylesheet\\b[^>]*>[ \\t]*(\\r?\\n)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString page = template_;
+    page.remove(stylesheetLink);
+    return page;
 }
 
 QString ePublication::convertHtmlTemplate(const QString &file, int index) const

@@ -2,6 +2,7 @@
 list(APPEND TESS_CORE_SOURCES
   capture/texttools.cpp
   capture/contents.cpp
+  capture/nextpage.cpp
   capture/contentspage.cpp
   capture/chapter.cpp
   capture/output.cpp

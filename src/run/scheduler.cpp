@@ -190,6 +190,7 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
     m_capturedAtOpening = m_complete;
     m_count = int(m_rows.size());
     m_taskRules = getTaskRules(taskId);
+    m_pageNext = getTaskNextTexts(taskId).page;
 
     // A stored encoding that is not an output encoding falls back to the setting.
     const int code = codeIndex(m_code);
@@ -335,6 +336,8 @@ bool CaptureScheduler::captureBeforAction(bool resume)
                   {m_savePath, m_saveModel, m_code, m_taskId});
         m_outputEnabled = false;
         m_rules = CaptureRuleList::fromTaskRules(m_taskRules, m_savePath, m_code);
+        m_rules.PageNext = m_pageNext;
+        m_rules.contentsUrl = m_bookUrl;
         m_rules.timeout = m_fetchTimeout;
         m_rules.tries = m_fetchTries;
         m_rulesBuilt = true;
@@ -503,7 +506,10 @@ void CaptureScheduler::startWorker(qint64 chapterId)
 {
     const RunChapter &row = m_rows[rowOf(chapterId)];
     ++m_running;
-    CaptureRuleList rules = m_rules.forChapter(row.filename);
+    // Next-page links that lead to the following chapter end this one.
+    const int index = rowOf(chapterId);
+    const QString nextChapter = index + 1 < m_rows.size() ? m_rows[index + 1].url : QString();
+    CaptureRuleList rules = m_rules.forChapter(row.filename, nextChapter);
     // The dispatcher has reserved the host's slot for this worker.
     rules.control = std::make_shared<FetchControl>(m_pacer, pacingHost(row.url), m_stop, true, m_timings.backoffBase);
     m_pool.start(new taskThread(this, chapterId, row.url, std::move(rules)));

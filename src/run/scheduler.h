@@ -235,6 +235,7 @@ private:
     QList<RunChapter> m_rows;
     QHash<qint64, int> m_rowIndex;
     QVariantList m_taskRules;
+    QString m_pageNext; // next-page link texts of the chapters (PageModel 2)
     int m_capturedAtOpening = 0;
     QString m_savePath;
     int m_saveModel = 0;

@@ -31,7 +31,7 @@ int selectionEntries(const QString &key)
     if (key == QLatin1String("ContentModel"))
         return 4;
     if (key == QLatin1String("PageModel"))
-        return 2;
+        return 3;
     if (key == QLatin1String("TrimModel"))
         return 7;
     return 0;
@@ -158,8 +158,16 @@ bool updatePresetSite(qint64 siteId, const PresetSite &site, const QStringList &
         QStringLiteral("UPDATE WebSites SET name = ?, code = ?, textCode = ?, url = ?, domain = ?, note = ? WHERE id = ?"),
         {site.name, site.code, site.textCode, site.url, site.domain, noteForStorage(site.note), siteId}};
     for (int i = 0; i < int(STRS_RULES_DEFINE_NAMES.size()); ++i) {
+        const QString key = QLatin1String(STRS_RULES_DEFINE_NAMES[i].key);
         statements << DbStatement{QStringLiteral("UPDATE CaptureSetup SET value = ? WHERE site_id = ? AND name = ?"),
-                                  {rules.value(i), siteId, QLatin1String(STRS_RULES_DEFINE_NAMES[i].key)}};
+                                  {rules.value(i), siteId, key}};
+        // A site stored before the next-page texts existed gets their rows once they are given.
+        if (i >= INT_RULE_KEYS_BEFORE_NEXT_LINKS && !rules.value(i).isEmpty()) {
+            statements << DbStatement{
+                QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) SELECT ?, ?, ? WHERE NOT EXISTS "
+                               "(SELECT 1 FROM CaptureSetup WHERE site_id = ? AND name = ?)"),
+                {siteId, key, rules.value(i), siteId, key}};
+        }
     }
     return setDatabInTransaction(statements, STR_SETUP_DB);
 }

@@ -37,16 +37,17 @@ qint64 findPresetSite(const QString &domain);
 // preset of the same site is refused.
 bool isPresetDomainStored(const QString &domain);
 
-// The 21 rule values in key order, each with the default of its key when it is missing or
-// unusable: selection keys give their entry or 0, flags and numbers 0, texts "".
+// The rule values in key order (STRS_RULES_DEFINE_NAMES), each with the default of its key when
+// it is missing or unusable: selection keys give their entry or 0, flags and numbers 0, texts "".
 QStringList presetRuleValues(const RuleDict &dict);
 
-// Stores a new site with its 21 rule rows in one transaction: `sort` is the largest id so far
+// Stores a new site with a row for every rule key in one transaction: `sort` is the largest id so far
 // plus 1. Returns the new site's id, 0 on failure (nothing is stored then).
 qint64 insertPresetSite(const PresetSite &site, const QStringList &rules);
 
 // Updates an edited site's base data and the value of every rule row it has, in one transaction;
-// a key the site has no row for gets none.
+// a key the site has no row for gets none, except the next-page texts, which a site stored before
+// them gains when they are given.
 bool updatePresetSite(qint64 siteId, const PresetSite &site, const QStringList &rules);
 
 // A note as stored: each line break written as "\" followed by "n".

@@ -95,11 +95,32 @@ CaptureRuleList CaptureRuleList::fromTaskRules(const QVariantList &taskRules, co
     return rules;
 }
 
-CaptureRuleList CaptureRuleList::forChapter(const QString &chapterFilename) const
+CaptureRuleList CaptureRuleList::forChapter(const QString &chapterFilename, const QString &nextChapter) const
 {
     CaptureRuleList copy = *this;
     copy.filename = chapterFilename;
+    copy.nextChapterUrl = nextChapter;
     return copy;
+}
+
+TaskNextTexts getTaskNextTexts(qint64 id)
+{
+    TaskNextTexts texts;
+    try {
+        const DbRows page = getDatabFromSQL(
+            QStringLiteral("SELECT value FROM CaptureSetup WHERE task_id = ? AND type = 3 ORDER BY id LIMIT 1"), {id},
+            STR_TASK_DB);
+        if (!page.isEmpty())
+            texts.page = page.first().value(0).toString();
+        const DbRows book = getDatabFromSQL(
+            QStringLiteral("SELECT code FROM CaptureSetup WHERE task_id = ? AND type = 2 ORDER BY id LIMIT 1"), {id},
+            STR_TASK_DB);
+        if (!book.isEmpty())
+            texts.contents = book.first().value(0).toString();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("getTaskNextTexts:%1").arg(QString::fromUtf8(e.what()));
+    }
+    return texts;
 }
 
 QVariantList getTaskRules(qint64 id)

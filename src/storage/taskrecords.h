@@ -37,6 +37,12 @@ struct CaptureRuleList {
     // Not one of the 17 values: how page fetches of a run wait and retry (settings Timeout, TryTime).
     int timeout = 15;
     int tries = 3;
+    // Not one of the 17 values either, for PageModel 2 (next-page links): the link texts (the
+    // paging row's `value`, "" for the default words), the task's contents page and the next
+    // chapter's first page, where following links stops.
+    QString PageNext;
+    QString contentsUrl;
+    QString nextChapterUrl;
     // The worker's pacing of its host and the pass's stop flag; none outside a run.
     std::shared_ptr<FetchControl> control;
 
@@ -45,12 +51,23 @@ struct CaptureRuleList {
     // Elements 0 to 13 as getTaskRules returns them, then the save folder and the encoding;
     // element 16 stays empty until forChapter.
     static CaptureRuleList fromTaskRules(const QVariantList &taskRules, const QString &save, const QString &code);
-    // A copy for one chapter, with element 16 set to its file name.
-    CaptureRuleList forChapter(const QString &chapterFilename) const;
+    // A copy for one chapter, with element 16 set to its file name (and the address of the
+    // chapter after it, where next-page links stop).
+    CaptureRuleList forChapter(const QString &chapterFilename, const QString &nextChapter = QString()) const;
 };
 
 // Elements 0 to 13 of the capture rule list of task `id`, as stored; empty when a rule row is missing.
 QVariantList getTaskRules(qint64 id);
+
+// The next-page link texts of task `id`: of its chapters (the paging row's `value`) and of its
+// contents pages (the book name row's `code`, the one column that row leaves free). Rows stored
+// before these texts existed hold "" or nothing there, which means no next link (for chapters
+// with PageModel 2: the default words).
+struct TaskNextTexts {
+    QString page;
+    QString contents;
+};
+TaskNextTexts getTaskNextTexts(qint64 id);
 
 // Deletes the chapter files and the output file of task `id` (and with `dir` its save folder when
 // it is empty afterwards). Returns how many files were removed.

@@ -10,6 +10,10 @@ namespace tess {
 // keys, 21 the contents page encoding, 22 the chapter page encoding (the texts of the wizard's
 // encoding boxes).
 inline constexpr int INT_WIZARD_RULE_COUNT = 23;
+// Entries after those 23, which a list made before them lacks (then: no next link): the
+// next-page link texts of the contents pages and of the chapter pages ("|" between words).
+inline constexpr int INT_WIZARD_RULE_DIR_NEXT = 23;
+inline constexpr int INT_WIZARD_RULE_PAGE_NEXT = 24;
 using WizardRuleList = QStringList;
 
 class TaskEditorHost {

@@ -28,7 +28,7 @@ struct StoreResult {
 };
 
 // The contents page read by the wizard rule list: entries 0 to 4 the contents rule, 5 to 7 the
-// book name rule, 21 the page encoding. `book` is STR_UNTITLED_BOOK_NAME when the rule found none
+// book name rule, 21 the page encoding, 23 the next-page texts of contents over several pages. `book` is STR_UNTITLED_BOOK_NAME when the rule found none
 // or no response came; names lose their surrounding blanks.
 struct TaskContents {
     bool fetched = false;

@@ -116,6 +116,7 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
             rule.bookAttr = book[0].value(1).toString();
             rule.bookValue = book[0].value(2).toString();
         }
+        rule.nextText = getTaskNextTexts(taskId).contents;
         stored = getDatabFromSQL(
             QStringLiteral("SELECT id, serial, name, url, complete, filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),
             {taskId}, STR_TASK_DB);
@@ -136,6 +137,15 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
         result.message = QStringLiteral("《@1%1@1》：%2，任务未作改动").arg(result.name, STR_HTML_TOO_MANY_ELEMENTS);
         return result;
     }
+    if (!page.failed.isEmpty()) {
+        // A missing page would make its chapters look gone and the ones after it look new.
+        result.outcome = Outcome::FetchFailed;
+        result.message = QStringLiteral("《@1%1@1》无法打开第%2页目录页：%3，任务未作改动")
+                             .arg(result.name)
+                             .arg(page.pages + 1)
+                             .arg(page.failed.first());
+        return result;
+    }
     if (page.chapters.links.isEmpty()) {
         result.outcome = Outcome::NoChapters;
         result.message = QStringLiteral("《@1%1@1》的目录规则在目录页上未找到任何章节，网站可能已改版，任务未作改动")
@@ -151,7 +161,9 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
     for (const QString &link : known)
         result.gone += onPage.contains(link) ? 0 : 1;
 
-    const QList<int> positions = newChapterPositions(page.chapters.links, known);
+    // The placement of repeated links is judged against the stored list, so it gets every repeat.
+    const ChapterHyperlinks &pageList = page.all;
+    const QList<int> positions = newChapterPositions(pageList.links, known);
     const QString goneNote =
         result.gone > 0 ? QStringLiteral("；目录页上已没有其中@1 %1 @1个章节，它们仍保留在任务中").arg(result.gone) : QString();
 
@@ -163,10 +175,10 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
         lastSerial = qMax(lastSerial, r.value(1).toInt());
     for (int k = 0; k < positions.size(); ++k) {
         const int serial = lastSerial + 1 + k;
-        const QString name = page.chapters.names.value(positions[k]).trimmed();
+        const QString name = pageList.names.value(positions[k]).trimmed();
         statements.append({QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) "
                                           "VALUES (?, ?, ?, ?, 0, ?)"),
-                           {taskId, serial, name, page.chapters.links[positions[k]],
+                           {taskId, serial, name, pageList.links[positions[k]],
                             getChapterFilename(serial, newCount, name)}});
     }
     if (!positions.isEmpty()) {

@@ -158,6 +158,190 @@ QString HtmlNode::html() const
     return out;
 }
 
+namespace {
+
+bool startsWith(const QString &name, const char *prefix)
+{
+    return name.startsWith(QLatin1String(prefix));
+}
+
+// deleteHtmlTag turns "<br...>" and "</br...>" into line breaks, and the end tags of these names.
+bool breakAtStart(const QString &name)
+{
+    return startsWith(name, "br");
+}
+
+bool breakAtEnd(const QString &name)
+{
+    if (name.size() >= 2 && name.at(0) == u'h' && name.at(1) >= u'0' && name.at(1) <= u'9')
+        return true;
+    return startsWith(name, "p") || startsWith(name, "br") || startsWith(name, "tr") || startsWith(name, "li") ||
+           startsWith(name, "ul") || startsWith(name, "div") || startsWith(name, "span");
+}
+
+// Elements whose written markup parses back into something other than text in order.
+bool needsRoundTrip(const QString &name)
+{
+    return (isRawTextElement(name) && name != QLatin1String("script") && name != QLatin1String("style")) ||
+           name == QLatin1String("svg") || name == QLatin1String("math") || name == QLatin1String("frameset");
+}
+
+// Characters that stand for themselves in the written stream and need no look at their neighbours.
+inline bool isOrdinary(char16_t c)
+{
+    if (c >= 0xA0 && c < 0xD800)
+        return c < 0xFDD0 || c > 0xFDEF;
+    if (c >= 0x20 && c < 0x7F)
+        return true;
+    return c >= 0xE000 && c < 0xFFFE && (c < 0xFDD0 || c > 0xFDEF);
+}
+
+// What the parser reads as U+FFFD when it stands in the written stream.
+bool readsBackAsReplacement(char16_t c)
+{
+    return (c >= 0x1 && c <= 0x8) || c == 0xB || (c >= 0xE && c <= 0x1F) || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The text a parser makes of the written stream: CR and CR LF become LF, and the LF right after
+// a pre, listing or textarea start tag is dropped.
+class PlainTextWriter {
+public:
+    QString out;
+    void text(const QString &t)
+    {
+        const QChar *data = t.constData();
+        const qsizetype size = t.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            // Runs of ordinary characters (nearly all of a chapter) go in whole.
+            qsizetype run = i;
+            while (run < size && isOrdinary(data[run].unicode()))
+                ++run;
+            if (run > i) {
+                out.append(data + i, run - i);
+                m_afterCr = false;
+                m_dropLf = false;
+                i = run;
+                if (i == size)
+                    break;
+            }
+            const QChar c = data[i];
+            // Control characters and non-characters (which the tree holds only from references
+            // such as "&#6;") are read back as U+FFFD.
+            if (c.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+                const char32_t code = QChar::surrogateToUcs4(c, t.at(i + 1));
+                m_afterCr = false;
+                m_dropLf = false;
+                if ((code & 0xFFFF) >= 0xFFFE) {
+                    out += QChar(0xFFFD);
+                } else {
+                    out += c;
+                    out += t.at(i + 1);
+                }
+                ++i;
+                continue;
+            }
+            if (readsBackAsReplacement(c.unicode())) {
+                m_afterCr = false;
+                m_dropLf = false;
+                out += QChar(0xFFFD);
+                continue;
+            }
+            if (c == u'\r') {
+                lf(true);
+                continue;
+            }
+            if (c == u'\n') {
+                if (m_afterCr) {
+                    m_afterCr = false;
+                    m_dropLf = false;
+                    continue;
+                }
+                lf(false);
+                continue;
+            }
+            m_afterCr = false;
+            m_dropLf = false;
+            out += c;
+        }
+    }
+    void lineBreak() { text(QStringLiteral("\n")); } // written as text, it joins a CR before it
+    void markup(bool dropNextLf = false)
+    {
+        m_afterCr = false;
+        m_dropLf = dropNextLf;
+    }
+
+private:
+    void lf(bool fromCr)
+    {
+        if (!m_dropLf)
+            out += u'\n';
+        m_dropLf = false;
+        m_afterCr = fromCr;
+    }
+    bool m_afterCr = false;
+    bool m_dropLf = false;
+};
+
+} // namespace
+
+std::optional<QString> HtmlNode::plainText() const
+{
+    PlainTextWriter w;
+    if (isText()) {
+        if (comment || (parent && parent->isElement() && isRawTextElement(parent->name)))
+            return std::nullopt;
+        w.text(text);
+        return w.out;
+    }
+    // (node, closing): a second visit stands for the end tag.
+    std::vector<std::pair<const HtmlNode *, bool>> stack;
+    stack.emplace_back(this, false);
+    while (!stack.empty()) {
+        auto [n, closing] = stack.back();
+        stack.pop_back();
+        if (closing) {
+            if (breakAtEnd(n->name))
+                w.lineBreak();
+            else
+                w.markup();
+            continue;
+        }
+        if (n->isText()) {
+            if (n->comment)
+                w.markup();
+            else
+                w.text(n->text);
+            continue;
+        }
+        if (!n->isElement()) {
+            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                stack.emplace_back(*it, false);
+            continue;
+        }
+        if (needsRoundTrip(n->name))
+            return std::nullopt;
+        if (breakAtStart(n->name))
+            w.lineBreak();
+        else
+            w.markup(n->name == QLatin1String("pre") || n->name == QLatin1String("listing") ||
+                     n->name == QLatin1String("textarea"));
+        if (isVoidElement(n->name))
+            continue;
+        if (isCodeElement(n)) {
+            // Its code is in the written stream but not in the text; what follows is its end tag.
+            w.markup();
+            stack.emplace_back(n, true);
+            continue;
+        }
+        stack.emplace_back(n, true);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+            stack.emplace_back(*it, false);
+    }
+    return w.out;
+}
+
 HtmlNode *HtmlDocument::newNode()
 {
     m_storage.emplace_back();
@@ -638,7 +822,7 @@ void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
     }
 }
 
-HtmlDocumentPtr parse(const QString &html, GumboTag context)
+HtmlDocumentPtr parse(const QString &html, GumboTag context, bool nbspAsCharacter = false)
 {
     QByteArray utf8 = html.toUtf8();
     if (countStartTags(utf8) > INT_MAX_HTML_ELEMENTS) {
@@ -651,6 +835,8 @@ HtmlDocumentPtr parse(const QString &html, GumboTag context)
         return refused;
     }
     utf8 = boundNesting(rewriteLongNumericReferences(utf8), INT_MAX_HTML_NESTING);
+    if (nbspAsCharacter)
+        utf8.replace("&nbsp;", "\xC2\xA0"); // a tenth of the parser's time on indented chapter text
     Arena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = arenaAlloc;
@@ -684,9 +870,14 @@ qsizetype countStartTags(const QByteArray &utf8)
     qsizetype count = 0;
     const char *s = utf8.constData();
     const qsizetype n = utf8.size();
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        if (s[i] == '<' && isAsciiLetter(s[i + 1]))
+    // memchr runs far ahead of a loop over every byte; most of a page is text.
+    for (const char *p = s; p + 1 < s + n;) {
+        p = static_cast<const char *>(std::memchr(p, '<', size_t(s + n - 1 - p)));
+        if (!p)
+            break;
+        if (isAsciiLetter(p[1]))
             ++count;
+        ++p;
     }
     return count;
 }
@@ -700,7 +891,11 @@ QByteArray rewriteLongNumericReferences(const QByteArray &utf8)
     QByteArray out;
     qsizetype copied = 0;
     for (qsizetype i = 0; i + 2 < n; ++i) {
-        if (s[i] != '&' || s[i + 1] != '#')
+        const void *amp = std::memchr(s + i, '&', size_t(n - 2 - i));
+        if (!amp)
+            break;
+        i = static_cast<const char *>(amp) - s;
+        if (s[i + 1] != '#')
             continue;
         qsizetype j = i + 2;
         const bool hex = s[j] == 'x' || s[j] == 'X';
@@ -746,6 +941,11 @@ QByteArray rewriteLongNumericReferences(const QByteArray &utf8)
 HtmlDocumentPtr parseHtml(const QString &html)
 {
     return parse(html, GUMBO_TAG_LAST);
+}
+
+HtmlDocumentPtr parseHtmlForText(const QString &html)
+{
+    return parse(html, GUMBO_TAG_LAST, true);
 }
 
 HtmlDocumentPtr parseHtmlFragment(const QString &html, FragmentContext context)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tess {
@@ -38,6 +39,14 @@ struct HtmlNode {
     // The node written back as HTML markup (text escaped, void elements without end tag), as
     // deleteHtmlTag wants it for the plain text of a selected node.
     QString html() const;
+    // The plain text that deleteHtmlTag gives for html(), taken from the tree without writing the
+    // markup and parsing it again: the text inside (no comments, no script, style or template
+    // code), a line break for a br and at the end of every h1 to h6, p, tr, li, ul, div and span
+    // (and of the elements whose names begin so), with the line breaks that parsing drops or joins
+    // (after a pre, listing or textarea start tag; CR and CR LF) dropped and joined the same.
+    // Nothing for the rare content whose round trip this cannot follow (raw text elements such as
+    // xmp or iframe, plaintext, svg, math, frameset): use deleteHtmlTag(html()) then.
+    std::optional<QString> plainText() const;
 };
 
 class HtmlDocument {
@@ -87,6 +96,11 @@ QByteArray rewriteLongNumericReferences(const QByteArray &utf8);
 // Parses any text. Nesting deeper than a fixed bound is flattened; a text of more than
 // INT_MAX_HTML_ELEMENTS start tags gives an empty document that is refused().
 HtmlDocumentPtr parseHtml(const QString &html);
+
+// parseHtml for reading a page's text: every "&nbsp;" is taken as the character it stands for
+// before parsing, which gives the same tree except inside code, comments and raw text (script,
+// style, xmp, ...), where the reference would have stayed as written.
+HtmlDocumentPtr parseHtmlForText(const QString &html);
 
 // Parses a piece of HTML as the content of an element, without the html, head and body that a
 // whole document gets: `Body` as inside a body, `Template` as inside a template element (where

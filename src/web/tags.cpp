@@ -123,13 +123,10 @@ TagSelection getTagsFromHTML(const QString &html, int model, const QString &name
     return selection;
 }
 
-TagRef getFirstTagFromHTML(const QString &html, const QString &name, const QString &attrs,
-                           const QString &value)
+const HtmlNode *firstTag(const HtmlDocument &doc, const QString &name, const QString &attrs, const QString &value)
 {
-    TagRef ref;
-    ref.document = parseHtml(html);
     ValueMatcher equals(value, 0);
-    for (const HtmlNode *n : ref.document->nodes()) {
+    for (const HtmlNode *n : doc.nodes()) {
         if (!n->isElement())
             continue;
         bool found = false;
@@ -149,11 +146,18 @@ TagRef getFirstTagFromHTML(const QString &html, const QString &name, const QStri
         } else {
             found = n->name == name;
         }
-        if (found) {
-            ref.node = n;
-            break;
-        }
+        if (found)
+            return n;
     }
+    return nullptr;
+}
+
+TagRef getFirstTagFromHTML(const QString &html, const QString &name, const QString &attrs,
+                           const QString &value)
+{
+    TagRef ref;
+    ref.document = parseHtml(html);
+    ref.node = firstTag(*ref.document, name, attrs, value);
     return ref;
 }
 

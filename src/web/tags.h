@@ -31,6 +31,8 @@ TagSelection getTagsFromHTML(const QString &html, int model, const QString &name
 QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name, const QString &attrs,
                                    const QString &value, int regular);
 
+// The first element by the first-tag lookup on a document already parsed, or none.
+const HtmlNode *firstTag(const HtmlDocument &doc, const QString &name, const QString &attrs, const QString &value);
 TagRef getFirstTagFromHTML(const QString &html, const QString &name = QString(), const QString &attrs = QString(),
                            const QString &value = QString());
 

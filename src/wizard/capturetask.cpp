@@ -495,9 +495,13 @@ bool captureTask::onTextTest()
 {
     const WizardRules rules = currentRules();
     const QString link = dirTestPage->selectedLink();
+    // Next-page links stop where a capture run stops them: at the contents page and the next chapter.
+    const QString contents = startPage->ctrl_address->text();
+    const QString nextChapter = dirTestPage->linkAfterSelected();
     const int timeout = m_timeout, tries = m_try;
-    const TextTestOutcome out =
-        wizard::runBusy([&rules, &link, timeout, tries] { return runTextTest(rules, link, timeout, tries); });
+    const TextTestOutcome out = wizard::runBusy([&rules, &link, timeout, tries, &contents, &nextChapter] {
+        return runTextTest(rules, link, timeout, tries, contents, nextChapter);
+    });
     if (out.goBack) {
         setStatus(out.message);
         Previous();

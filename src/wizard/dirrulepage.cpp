@@ -31,6 +31,9 @@ const QString STR_TOOLTIP_TAG_VALUE =
 DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    // The window has a fixed height: the rows of three rules must fit without being squeezed.
+    layout->setSpacing(4);
+    layout->setContentsMargins(6, 4, 6, 2);
 
     auto *presets = optionalGroup(QStringLiteral("常用规则（快速选用）"), this);
     auto *presetRow = new QHBoxLayout(presets);
@@ -47,6 +50,8 @@ DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWid
 
     auto *rule = requiredGroup(QStringLiteral("规则设定（必填）"), this);
     auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->setSpacing(3);
+    ruleLayout->setContentsMargins(8, 4, 8, 4);
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("方式"), rule));
     ctrl_model = dropDown(STRS_COMBOBOX_MODEL, false, rule);
@@ -100,6 +105,15 @@ DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWid
     ctrl_test->setMaximumWidth(56);
     row2->addWidget(ctrl_test);
     ruleLayout->addLayout(row2);
+    auto *row3 = new QHBoxLayout;
+    auto *nextLabel = new QLabel(QStringLiteral("目录分页："), rule);
+    nextLabel->setStyleSheet(QStringLiteral("color: blue;"));
+    row3->addWidget(nextLabel);
+    row3->addWidget(new QLabel(QStringLiteral("下一页链接文字"), rule));
+    ctrl_dirNext = new QLineEdit(rule);
+    ctrl_dirNext->setPlaceholderText(QStringLiteral("目录只有一页时留空，如：下一页"));
+    row3->addWidget(ctrl_dirNext, 1);
+    ruleLayout->addLayout(row3);
     layout->addWidget(rule);
 
     ctrl_note = stepNote(QStringLiteral("第二步：设定目录页规则。红框中填写找出章节链接的规则（方式、标签名、属性名、值），"
@@ -121,6 +135,10 @@ DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWid
     tip(ctrl_bookAttr, STR_TOOLTIP_TAG_ATTRI, tipSeconds);
     tip(ctrl_bookValue, STR_TOOLTIP_TAG_VALUE, tipSeconds);
     tip(ctrl_test, QStringLiteral("对设定好的规则进行@1测试@1\n测试正确后会跳到下一导航页"), tipSeconds);
+    tip(ctrl_dirNext,
+        QStringLiteral("目录分为@1多页@1时，填写翻到下一页目录的链接文字，如“@2下一页@2”\n多个文字用“|”分隔；"
+                       "各页章节按顺序合并，重复的链接只留一个\n目录只有一页时@1留空@1"),
+        tipSeconds);
 
     connect(ctrl_model, &QComboBox::currentIndexChanged, this, [this] { onSelectedDirModel(); });
     onSelectedDirModel();
@@ -137,6 +155,7 @@ void DirRulePage::readRules(WizardRules &r) const
     r.bookNameAttr = ctrl_bookAttr->currentText();
     r.bookNameValue = ctrl_bookValue->text();
     r.dirCode = ctrl_code->currentText();
+    r.dirNext = ctrl_dirNext->text().trimmed();
 }
 
 void DirRulePage::writeRules(const WizardRules &r)
@@ -150,6 +169,7 @@ void DirRulePage::writeRules(const WizardRules &r)
     ctrl_bookAttr->setCurrentText(r.bookNameAttr);
     ctrl_bookValue->setText(r.bookNameValue);
     setBoxText(ctrl_code, r.dirCode);
+    ctrl_dirNext->setText(r.dirNext);
     onSelectedDirModel();
 }
 

@@ -37,6 +37,7 @@ public:
     QComboBox *ctrl_bookTag = nullptr;
     QComboBox *ctrl_bookAttr = nullptr;
     QLineEdit *ctrl_bookValue = nullptr;
+    QLineEdit *ctrl_dirNext = nullptr; // link text of the next contents page
     QPushButton *ctrl_test = nullptr;
     QLabel *ctrl_note = nullptr;
 };

@@ -60,6 +60,15 @@ QString DirTestPage::selectedLink() const
     return item && ctrl_list->indexOfTopLevelItem(item) > 0 ? item->text(2) : QString();
 }
 
+QString DirTestPage::linkAfterSelected() const
+{
+    QTreeWidgetItem *item = ctrl_list->currentItem();
+    const int index = item ? ctrl_list->indexOfTopLevelItem(item) : -1;
+    if (index <= 0 || index + 1 >= ctrl_list->topLevelItemCount())
+        return QString();
+    return ctrl_list->topLevelItem(index + 1)->text(2);
+}
+
 QString DirTestPage::selectedName() const
 {
     QTreeWidgetItem *item = ctrl_list->currentItem();

@@ -21,6 +21,8 @@ public:
     void setChapters(const QString &book, const ChapterHyperlinks &chapters);
     // The selected row's link and name ("" for none or the book row).
     QString selectedLink() const;
+    // The link of the chapter listed after the selected one ("" for the last).
+    QString linkAfterSelected() const;
     QString selectedName() const;
 
     QTreeWidget *ctrl_list = nullptr;

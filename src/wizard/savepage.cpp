@@ -1,6 +1,7 @@
 #include "wizard/savepage.h"
 
 #include "capture/chapter.h"
+#include "capture/nextpage.h"
 #include "capture/texttools.h"
 #include "ui/ruleinfo.h"
 #include "web/url.h"
@@ -46,6 +47,8 @@ void writeRuleSummary(QTextEdit *field, const WizardRules &r, const QString &url
     const QString colon = QStringLiteral("：");
     c = endOfLine(field, 5);
     insertRuleInfos(c, r.dirModel, r.dirTagName, r.dirAttrName, r.dirAttrValue, r.dirRegular, 25, colon);
+    if (!r.dirNext.isEmpty())
+        insertRule(c, QStringLiteral("  下一页"), r.dirNext, colon, 25);
     c = endOfLine(field, 7);
     insertRuleInfos(c, 3, r.bookNameTag, r.bookNameAttr, r.bookNameValue, false, 25, colon);
     c = endOfLine(field, 9);
@@ -56,6 +59,9 @@ void writeRuleSummary(QTextEdit *field, const WizardRules &r, const QString &url
         insertRule(c, QStringLiteral("变化方式"), STRS_COMBOBOX_PAGES_MODEL.value(r.pageModel), colon);
         if (r.pageModel == 0)
             insertRule(c, QStringLiteral("=>"), r.pageUrl, QString());
+        else if (r.pageModel == INT_PAGE_MODEL_NEXT_LINK)
+            insertRule(c, QStringLiteral("=>"), r.pageNext.isEmpty() ? STRS_NEXT_PAGE_TEXTS.join(u'|') : r.pageNext,
+                       QString(), 25);
     } else {
         insertRule(c, QString(), QStringLiteral("不分页"), QString());
     }

@@ -1,6 +1,7 @@
 #include "wizard/textrulepage.h"
 
 #include "capture/chapter.h"
+#include "capture/nextpage.h"
 #include "web/tags.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/pagehelpers.h"
@@ -40,6 +41,9 @@ QAbstractSpinBox::StepEnabled LooseSpinBox::stepEnabled() const
 TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    // The window has a fixed height: the rows of three rules must fit without being squeezed.
+    layout->setSpacing(4);
+    layout->setContentsMargins(6, 4, 6, 2);
 
     auto *presets = optionalGroup(QStringLiteral("常用规则（快速选用）"), this);
     auto *presetRow = new QHBoxLayout(presets);
@@ -56,6 +60,8 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
 
     auto *rule = requiredGroup(QStringLiteral("规则设定（必填）"), this);
     auto *ruleLayout = new QVBoxLayout(rule);
+    ruleLayout->setSpacing(3);
+    ruleLayout->setContentsMargins(8, 4, 8, 4);
     auto *row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("方式"), rule));
     ctrl_model = dropDown(STRS_COMBOBOX_MODEL.mid(0, 4), false, rule);
@@ -102,11 +108,17 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
                             true, rule);
     row2->addWidget(ctrl_pageUrl, 1);
     ruleLayout->addLayout(row2);
+    auto *row3 = new QHBoxLayout;
+    row3->addWidget(new QLabel(QStringLiteral("下一页链接文字"), rule));
+    ctrl_pageNext = new QLineEdit(rule);
+    ctrl_pageNext->setPlaceholderText(STRS_NEXT_PAGE_TEXTS.join(u'|'));
+    row3->addWidget(ctrl_pageNext, 1);
+    ruleLayout->addLayout(row3);
     layout->addWidget(rule);
 
     ctrl_note = stepNote(QStringLiteral("第四步：设定章节页规则。有的网站把一章分为多页，网页中有“【下一页】”链接即为分页；"
-                                        "“插入后缀页”只填第二页链接比章节链接多出的部分，不含扩展名。"
-                                        "分页数不确定时可设大些，但会影响速度。"),
+                                        "“插入后缀页”只填第二页链接比章节链接多出的部分，不含扩展名；"
+                                        "“下一页链接”跟随页上的翻页链接，分页数为最多跟随的页数。"),
                          width - 20, this);
     layout->addWidget(ctrl_note);
     layout->addStretch(1);
@@ -127,6 +139,12 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
     tip(ctrl_pageCount,
         QStringLiteral("即@1分页总页数@1，需要在浏览器一直点@1下一页@1确认\n非固定分页数量的，可把值设大些，"
                        "捕获不到内容后自动停止\n注意分页数会影响下载速度"),
+        tipSeconds);
+    tip(ctrl_pageNext,
+        QStringLiteral("链接变化方式为“@2下一页链接@2”时，章节页上翻页链接的文字\n多个文字用“|”分隔，留空即"
+                       "“@2%1@2”\n跟随链接直到没有下一页、回到已下载的页、目录页或下一章，分页总数为最多跟随的页数（至多%2页）")
+            .arg(STRS_NEXT_PAGE_TEXTS.join(u'|'))
+            .arg(INT_MAX_NEXT_PAGES),
         tipSeconds);
     tip(ctrl_pageUrl,
         QStringLiteral("当@2分页链接变化@2为@1插入链接部分@1时，需要填写增加的链接部分\n填写时不用填写网页的扩展名，"
@@ -151,8 +169,9 @@ void TextRulePage::readRules(WizardRules &r) const
     r.paging = ctrl_paging->isChecked();
     r.pageModel = ctrl_pageModel->currentIndex();
     // A count that is not a whole number counts as 2.
-    r.pageCount = correctPageCount(ctrl_pageCount->cleanText());
+    r.pageCount = correctPageCount(ctrl_pageCount->cleanText(), r.pageModel);
     r.pageUrl = ctrl_pageUrl->currentText();
+    r.pageNext = ctrl_pageNext->text().trimmed();
 }
 
 void TextRulePage::writeRules(const WizardRules &r)
@@ -166,6 +185,7 @@ void TextRulePage::writeRules(const WizardRules &r)
     ctrl_pageModel->setCurrentIndex(r.pageModel);
     ctrl_pageCount->setValue(r.pageCount);
     ctrl_pageUrl->setCurrentText(r.pageUrl);
+    ctrl_pageNext->setText(r.pageNext);
     onSelectedTextModel();
     onSetTextPage();
 }
@@ -184,8 +204,12 @@ void TextRulePage::onSetTextPage()
     ctrl_pageModel->setEnabled(f.pageModel);
     ctrl_pageCount->setEnabled(f.pageCount);
     ctrl_pageUrl->setEnabled(f.pageUrl);
+    ctrl_pageNext->setEnabled(f.pageNext);
 }
 
-void TextRulePage::onSetPageCount() { ctrl_pageCount->setValue(correctPageCount(ctrl_pageCount->cleanText())); }
+void TextRulePage::onSetPageCount()
+{
+    ctrl_pageCount->setValue(correctPageCount(ctrl_pageCount->cleanText(), ctrl_pageModel->currentIndex()));
+}
 
 } // namespace tess::wizard

@@ -57,6 +57,7 @@ public:
     QComboBox *ctrl_pageModel = nullptr;
     LooseSpinBox *ctrl_pageCount = nullptr;
     QComboBox *ctrl_pageUrl = nullptr;
+    QLineEdit *ctrl_pageNext = nullptr; // page model 2: the next-page link texts
     QLabel *ctrl_note = nullptr;
 };
 

@@ -83,7 +83,7 @@ PagingFields pagingFieldsEnabled(bool paging, int pageModel)
 {
     if (!paging)
         return {};
-    return {true, true, pageModel == 0};
+    return {true, true, pageModel == 0, pageModel == INT_PAGE_MODEL_NEXT_LINK};
 }
 
 namespace {
@@ -173,12 +173,14 @@ bool applyTextPreset(WizardRules &r, int index)
     }
 }
 
-int correctPageCount(const QString &text)
+int correctPageCount(const QString &text, int pageModel)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok || n < INT_PAGE_COUNT_MIN)
         return INT_PAGE_COUNT_MIN;
+    if (pageModel == INT_PAGE_MODEL_NEXT_LINK)
+        return qMin(n, INT_MAX_NEXT_PAGES);
     if (n > 20)
         return INT_PAGE_COUNT_ARROW_MAX;
     return n;
@@ -318,12 +320,13 @@ QStringList presetValues(const WizardRules &r)
             n(r.contentModel),   r.contentTagName,   r.contentAttrName,      r.contentAttrValue,
             n(r.paging ? r.pageCount : 1), n(r.pageModel), r.pageUrl,        n(r.trimModel),
             n(r.delAhead),       n(r.delBehind),     r.cleanAd1,             r.cleanAd2,
-            n(r.adRegular)};
+            n(r.adRegular),      r.dirNext,          r.pageNext};
 }
 
 WizardRuleList wizardRuleList(const WizardRules &r)
 {
-    return presetValues(r) + QStringList{r.dirCode, r.textCode};
+    const QStringList values = presetValues(r);
+    return values.mid(0, INT_RULE_KEYS_BEFORE_NEXT_LINKS) + QStringList{r.dirCode, r.textCode, r.dirNext, r.pageNext};
 }
 
 WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values, const QString &code,
@@ -356,7 +359,7 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
     r.paging = pages > 1;
     if (r.paging) {
         r.pageCount = pages;
-        r.pageModel = entry(13, 2);
+        r.pageModel = entry(13, int(STRS_COMBOBOX_PAGES_MODEL.size()));
         r.pageUrl = text(14);
     }
     r.trimModel = entry(15, int(STRS_COMBOBOX_TRIM_TEXT.size()));
@@ -365,6 +368,8 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
     r.cleanAd1 = text(18);
     r.cleanAd2 = text(19);
     r.adRegular = number(20) != 0;
+    r.dirNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS);
+    r.pageNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 1);
     r.dirCode = storedCodeText(code, false);
     r.textCode = storedCodeText(textCode, true);
     return r;
@@ -385,7 +390,8 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
     if (!out.message.isEmpty())
         return out;
     const ContentsRule rule{rules.dirModel,   rules.dirTagName,  rules.dirAttrName,  rules.dirAttrValue,
-                            rules.dirRegular ? 1 : 0, rules.bookNameTag, rules.bookNameAttr, rules.bookNameValue};
+                            rules.dirRegular ? 1 : 0, rules.bookNameTag, rules.bookNameAttr, rules.bookNameValue,
+                            rules.dirNext};
     // The contents test uses the fetch defaults, not the window's settings.
     const ContentsPage page = readContentsPage(url, rules.dirCode, rule);
     if (!page.fetched) {
@@ -405,12 +411,19 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
     }
     out.ok = true;
     out.chapters = page.chapters;
+    if (page.pages > 1)
+        out.message += QStringLiteral("共读取目录页@1 %1 @1页，").arg(page.pages);
+    if (!page.failed.isEmpty())
+        out.message += QStringLiteral("第@1 %1 @1页目录页“@2%2@2”无法打开，目录不完整！").arg(page.pages + 1).arg(page.failed.first());
+    if (page.capped)
+        out.message += QStringLiteral("目录页过多，只读取了前@1 %1 @1页！").arg(page.pages);
     out.message += QStringLiteral("成功捕获到章节信息@1%1@1条，选中一章节后进入章节规则设定页。")
                        .arg(page.chapters.links.size());
     return out;
 }
 
-TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl, int timeout, int _try)
+TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl, int timeout, int _try,
+                            const QString &contentsUrl, const QString &nextChapterUrl)
 {
     TextTestOutcome out;
     out.message = isCorrectTextRule(rules);
@@ -440,7 +453,8 @@ TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl,
     out.texts = getChapterTexts(chapterUrl, code, rules.contentModel, rules.contentTagName, rules.contentAttrName,
                                 rules.contentAttrValue, paged, rules.pageModel, rules.pageCount, rules.pageUrl,
                                 rules.trimModel, rules.delAhead, rules.delBehind, rules.cleanAd1, rules.cleanAd2,
-                                rules.adRegular ? 1 : 0, FetchLimits{timeout, _try}, first ? &*first : nullptr);
+                                rules.adRegular ? 1 : 0, FetchLimits{timeout, _try},
+                                PageFollow{rules.pageNext, contentsUrl, nextChapterUrl}, first ? &*first : nullptr);
     const qsizetype pages = out.texts.urls.size();
     const qsizetype failed = out.texts.failed.size();
     if (pages > 0 && failed >= pages) {
@@ -451,6 +465,8 @@ TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl,
     out.message = failed > 0
                       ? QStringLiteral("共尝试打开@1 %1 @1个分页链接，其中有 @1%2@1 个链接无法打开！").arg(pages).arg(failed)
                       : QStringLiteral("共捕获到@1 %1 @1个链接的章节正文信息，请检查是否正确！").arg(pages);
+    if (out.texts.capped)
+        out.message += QStringLiteral("“下一页”链接超过分页总数，只捕获了前@1 %1 @1页！").arg(pages);
     out.message += QStringLiteral("【@2工具@2】可对下载到的章节正文进行简单处理，方便@2清除广告@2信息。"
                                   "【@2保存规则@2】可将规则存为@2预设网站@2。");
     return out;

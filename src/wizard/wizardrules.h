@@ -45,6 +45,7 @@ struct WizardRules {
     QString bookNameAttr;
     QString bookNameValue;
     QString dirCode = QStringLiteral("自动检测");
+    QString dirNext; // the link text of the next contents page ("|" between words); "" for one page
 
     int contentModel = 3;
     QString contentTagName;
@@ -55,6 +56,7 @@ struct WizardRules {
     int pageModel = 0;
     int pageCount = 2;
     QString pageUrl = QStringLiteral("_2");
+    QString pageNext; // page model 2: the next-page link texts; "" for STRS_NEXT_PAGE_TEXTS
 
     int trimModel = 0;
     int delAhead = 0;
@@ -81,6 +83,7 @@ struct PagingFields {
     bool pageModel = false;
     bool pageCount = false;
     bool pageUrl = false;
+    bool pageNext = false;
     bool operator==(const PagingFields &) const = default;
 };
 PagingFields pagingFieldsEnabled(bool paging, int pageModel);
@@ -95,7 +98,8 @@ QString applyDirPreset(WizardRules &rules, int index);
 bool applyTextPreset(WizardRules &rules, int index);
 
 // The corrections made on leaving the page-count and line-cut boxes.
-int correctPageCount(const QString &text);
+// With page model 2 the count is the most pages followed, up to INT_MAX_NEXT_PAGES.
+int correctPageCount(const QString &text, int pageModel = 0);
 int correctDeleteLines(const QString &text);
 
 // The advert converter: entry 0 to 4 of advert box 1 with the example of advert field 2.
@@ -118,11 +122,13 @@ QString pageTitle(const QString &url, const QString &code, int timeout, int _try
 QString searchWords(const QString &words, const QString &extra, const QString &siteDomain);
 QString searchAddress(int engine, const QString &words);
 
-// The 23 values handed to the chapter list editor, and the 21 rule values of a preset site.
+// The values handed to the chapter list editor (the 23, then the two next-page texts), and the
+// rule values of a preset site (the 21, then the two next-page texts, in key order).
 WizardRuleList wizardRuleList(const WizardRules &rules);
 QStringList presetValues(const WizardRules &rules);
 
-// Loads a preset's 21 rule values (defaults already applied) and its two encodings over `rules`:
+// Loads a preset's rule values (defaults already applied; the next-page texts "" when absent) and
+// its two encodings over `rules`:
 // paging and its page model and part come only when the page count is above 1; otherwise paging
 // is off and the page model and part keep what they held.
 WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values, const QString &code,
@@ -153,7 +159,10 @@ struct TextTestOutcome {
     QString code;
     ChapterTexts texts;
 };
-TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl, int timeout, int _try);
+// With page model 2 the next-page links stop at `contentsUrl` and `nextChapterUrl` (the chapter
+// after the chosen one in the contents test's list), as in a capture run.
+TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl, int timeout, int _try,
+                            const QString &contentsUrl = QString(), const QString &nextChapterUrl = QString());
 
 // One run of the test view: a text in a style ("red", "blue", "green", "purple"), or with style
 // "browse" a small button that opens `text` in the browser.

@@ -87,6 +87,13 @@ TEST(PageText, PlainTextOfSelectedNodes)
         getPageText(QStringLiteral("<div id=\"c\">正文<!-- 广告 --><script>var a=1;</script>继续</div>"), 2,
                     {}, QStringLiteral("id"), QStringLiteral("c")),
         QStringLiteral("\n正文继续"));
+    // A comment picked by its text gives that text, its markup made plain like any node's.
+    EXPECT_EQ(getPageText(QStringLiteral("<div><!--第一章 正文藏在注释里--><p>目录</p></div>"), 5, {}, {},
+                          QStringLiteral("第一章 正文藏在注释里")),
+              QStringLiteral("\n第一章 正文藏在注释里"));
+    EXPECT_EQ(getPageText(QStringLiteral("<div><!--正文<p>一 &amp; 二</p>--></div>"), 5, {}, {},
+                          QStringLiteral("正文<p>一 &amp; 二</p>")),
+              QStringLiteral("\n正文一 & 二"));
     // A page without the rule's nodes gives "".
     EXPECT_EQ(getPageText(QStringLiteral("<p>x</p>"), 0, QStringLiteral("div"), {}, {}), QString());
     // Every selected node adds an LF and its text.

@@ -137,6 +137,52 @@ TEST_F(Cli, ChapterText)
     EXPECT_TRUE(r.out.isEmpty());
 }
 
+TEST_F(Cli, PagedContentsAndNextLinkChapters)
+{
+    auto page = [](const QString &body) { return (QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")).toUtf8(); };
+    const QByteArray type = "text/html; charset=utf-8";
+    book.server.setRoute(QStringLiteral("/nl/"), 200,
+                         page(QStringLiteral("<h1>分页书</h1><dd><a href=\"./1.html\">第一章</a></dd>"
+                                             "<a href=\"index_2.html\">下一页</a>")),
+                         type);
+    book.server.setRoute(QStringLiteral("/nl/index_2.html"), 200,
+                         page(QStringLiteral("<h1>别的</h1><dd><a href=\"./1.html\">第一章</a></dd>"
+                                             "<dd><a href=\"./2.html\">第二章</a></dd><a href=\"/nl/\">下一页</a>")),
+                         type);
+    book.server.setRoute(QStringLiteral("/nl/1.html"), 200,
+                         page(QStringLiteral("<div id=\"c\">第一章的上半部分。</div><a href=\"1_2.html\">[下一页]</a>")), type);
+    book.server.setRoute(QStringLiteral("/nl/1_2.html"), 200,
+                         page(QStringLiteral("<div id=\"c\">第一章的下半部分。</div><a href=\"2.html\">下一页</a>")), type);
+    book.server.setRoute(QStringLiteral("/nl/2.html"), 200, page(QStringLiteral("<div id=\"c\">第二章的正文。</div>")), type);
+
+    const QString base = book.server.url(QStringLiteral("/nl/"));
+    const QStringList toc{QStringLiteral("toc"), base, QStringLiteral("--model"), QStringLiteral("0"),
+                          QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--book-tag"), QStringLiteral("h1")};
+    CliRun r = run(toc + QStringList{QStringLiteral("--next-text"), QStringLiteral("下一页")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("BOOK\t分页书\n1\t第一章\t@1.html\n2\t第二章\t@2.html\n").replace(u'@', base))
+        << r.out.toStdString();
+    r = run(toc); // one page without it
+    EXPECT_EQ(r.out, QStringLiteral("BOOK\t分页书\n1\t第一章\t@1.html\n").replace(u'@', base)) << r.out.toStdString();
+
+    const QStringList chapter{QStringLiteral("chapter"), base + QStringLiteral("1.html"), QStringLiteral("--code"),
+                              QStringLiteral("UTF-8"), QStringLiteral("--model"), QStringLiteral("2"),
+                              QStringLiteral("--attr"), QStringLiteral("id"), QStringLiteral("--value"), QStringLiteral("c"),
+                              QStringLiteral("--page-model"), QStringLiteral("2")};
+    r = run(chapter + QStringList{QStringLiteral("--next-chapter"), base + QStringLiteral("2.html")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。"));
+    // Not told where the next chapter is, the link leads into it; own words that no link has.
+    r = run(chapter);
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。\n\n第二章的正文。"));
+    r = run(chapter + QStringList{QStringLiteral("--next-text"), QStringLiteral("翻页")});
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。"));
+    r = run(chapter + QStringList{QStringLiteral("--pages"), QStringLiteral("2")});
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("只捕获了前 2 页"))) << r.err.toStdString();
+    EXPECT_EQ(run(chapter + QStringList{QStringLiteral("--page-model"), QStringLiteral("3")}).code, 2);
+}
+
 TEST_F(Cli, OutputMergesChapterFiles)
 {
     QTemporaryDir dir;

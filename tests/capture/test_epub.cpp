@@ -264,6 +264,25 @@ TEST_F(Epub, MissingTemplates)
     EXPECT_FALSE(page.contains("stylesheet"));
 }
 
+TEST_F(Epub, TemplatePageWithoutItsStylesheet)
+{
+    // The shipped page links the stylesheet; with the stylesheet gone that link would point at a
+    // member the book does not have.
+    QFile::remove(home.file(QStringLiteral("template/stylesheet.css")));
+    Chapters c(Chapters::numbered(2), {});
+    const auto members = write(c, QStringLiteral("书"));
+    for (const auto &m : members)
+        EXPECT_NE(m.name, QStringLiteral("OEBPS/styles/stylesheet.css"));
+    const QByteArray page = member(members, QStringLiteral("OEBPS/text/2.html"));
+    EXPECT_EQ(xmlError(page), QString());
+    EXPECT_TRUE(page.contains("第2章的正文"));
+    EXPECT_TRUE(page.contains("chapter-title")); // still the template's page, not the built-in one
+    EXPECT_FALSE(page.contains("<link")) << page.toStdString();
+    EXPECT_TRUE(attributeValues(page, QStringLiteral("meta"), QStringLiteral("content"))
+                    .first()
+                    .contains(QStringLiteral("charset")));
+}
+
 TEST(EpubCheck, WrittenBookIsValid)
 {
     const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
@@ -290,4 +309,23 @@ TEST(EpubCheck, WrittenBookIsValid)
     QString unzip;
     EXPECT_EQ(tess::test::runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), r.path}, &unzip), 0)
         << unzip.toStdString();
+}
+
+TEST(EpubCheck, BookWithoutStylesheetIsValid)
+{
+    const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
+    const QString jar = QStringLiteral("/usr/share/java/epubcheck.jar");
+    if (java.isEmpty() || !QFileInfo(jar).isFile())
+        GTEST_SKIP() << "java or epubcheck (" << jar.toStdString() << ") is not installed";
+    tess::test::TestProgramFolder home;
+    ASSERT_TRUE(tess::test::installTemplates(home.path()));
+    QFile::remove(home.file(QStringLiteral("template/stylesheet.css")));
+    Chapters c(Chapters::numbered(2), {});
+    const OutputResult r = OutputFinalFile(6, c.files, QStringLiteral("无样式"), QString(), QStringLiteral("UTF-8"),
+                                           QStringLiteral("http://127.0.0.1/b/2/"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    QString log;
+    const int code = tess::test::runProgram(java, {QStringLiteral("-jar"), jar, r.path}, &log, 240000);
+    EXPECT_EQ(code, 0) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("ERROR"))) << log.toStdString();
 }

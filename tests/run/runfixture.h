@@ -101,6 +101,8 @@ public:
         QString url;
         QVariantList rules;
         int finishedBefore = 0;
+        CaptureRuleList full; // with what lies beside the 17 values
+
     };
     QList<Call> calls() const
     {
@@ -133,7 +135,7 @@ private:
         }
         {
             QMutexLocker l(&m_lock);
-            m_calls.append({url, rules.toList(), finished.load()});
+            m_calls.append({url, rules.toList(), finished.load(), rules});
         }
         const bool others = now > 1;
         if (gate)

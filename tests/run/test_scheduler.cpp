@@ -88,6 +88,30 @@ TEST_F(SchedulerTest, NeverMoreWorkersThanThreadAndAFreedSlotIsTakenAtOnce)
     EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT capture FROM log WHERE task_id = ?"), {task.id}).value(0).value(0).toInt(), 12);
 }
 
+TEST_F(SchedulerTest, EachChapterKnowsItsNextChapterAndTheNextPageTexts)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {2});
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET model = 20, name = '2', value = ? WHERE task_id = ? AND type = 3"),
+                                {QStringLiteral("下一页|next"), task.id}, STR_TASK_DB));
+    CaptureScheduler &s = open(task, StartSingle, 1);
+    s.begin();
+    ASSERT_TRUE(done->wait(10000));
+    QList<FakeSite::Call> calls = site.calls();
+    ASSERT_EQ(calls.size(), 2);
+    std::sort(calls.begin(), calls.end(), [](const auto &a, const auto &b) { return a.url < b.url; });
+    EXPECT_EQ(calls[0].url, QStringLiteral("http://127.0.0.1:1/c1.html"));
+    // The next chapter in the list, captured already or not, ends this one's next-page links.
+    EXPECT_EQ(calls[0].full.nextChapterUrl, QStringLiteral("http://127.0.0.1:1/c2.html"));
+    EXPECT_EQ(calls[1].full.nextChapterUrl, QString()); // the last chapter
+    for (const auto &call : calls) {
+        EXPECT_EQ(call.full.PageModel, 2);
+        EXPECT_EQ(call.full.ContentPage, 20);
+        EXPECT_EQ(call.full.PageNext, QStringLiteral("下一页|next"));
+        EXPECT_EQ(call.full.contentsUrl, QStringLiteral("http://127.0.0.1:1/index.html"));
+        EXPECT_EQ(call.rules.size(), CaptureRuleList::kSize);
+    }
+}
+
 TEST_F(SchedulerTest, SmartModeSwitchesToOneAtATimeAfterTheDelayWithoutARetryStep)
 {
     const StoredTask task = storeTask(40, save);

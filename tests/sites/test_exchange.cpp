@@ -17,6 +17,9 @@ using namespace tess;
 
 namespace {
 
+// Every rule key a site stores: the 21 of older files and the next-page texts.
+const int kRuleKeys = int(STRS_RULES_DEFINE_NAMES.size());
+
 QStringList sampleRules()
 {
     return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
@@ -135,8 +138,8 @@ TEST(Exchange, ExportedPairImportsWholeIntoAnEmptyLibraryAndOnlyOnce)
         EXPECT_EQ(imported[i].textCode, original[i].textCode);
         EXPECT_EQ(imported[i].url, original[i].url);
         EXPECT_EQ(imported[i].domain, original[i].domain);
-        ASSERT_EQ(imported[i].rules.size(), 21);
-        for (int r = 0; r < 21; ++r) {
+        ASSERT_EQ(imported[i].rules.size(), kRuleKeys);
+        for (int r = 0; r < kRuleKeys; ++r) {
             EXPECT_EQ(imported[i].rules[r].key, original[i].rules[r].key);
             EXPECT_EQ(imported[i].rules[r].value, original[i].rules[r].value);
         }
@@ -168,7 +171,7 @@ TEST(Exchange, ExportLeavesOutASecondSiteOfOneDomainAndUnknownOrRepeatedRules)
     ASSERT_EQ(doc.sections.size(), 2);
     EXPECT_EQ(doc.sections[0].value(QStringLiteral("网站数量")), QStringLiteral("1"));
     const IniSection &s = doc.sections[1];
-    EXPECT_EQ(s.entries.size(), 5 + 21);
+    EXPECT_EQ(s.entries.size(), 5 + kRuleKeys);
     EXPECT_EQ(s.value(QStringLiteral("目录标签名关键字")), QStringLiteral("ul"));
     EXPECT_EQ(s.entries[6].key, QStringLiteral("目录标签名关键字"));
     // What was written can be read back.
@@ -242,6 +245,34 @@ INSTANTIATE_TEST_SUITE_P(
                    kVersion + "[x]\r\n名称 = 无\r\n编码 = GBK\r\n章节编码 = \r\n网址 = https://\r\n备注 = \r\n", 1, 0, 0, 1},
         ImportCase{"version_only", {}, kVersion, 0, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Exchange, NextPageTextsTravelAndAnOlderFileWithoutThemImports)
+{
+    test::TestProgramFolder folder;
+    ASSERT_TRUE(schema::createSiteTables());
+    QTemporaryDir dir;
+    // An older file: the 21 rules only.
+    QByteArray newer = siteSection("https://new.com", "新");
+    newer.replace("\r\n\r\n", QStringLiteral("\r\n目录下一页 = 下一页\r\n分页下一页 = 下一頁|next\r\n\r\n").toUtf8());
+    const QString path = write(dir, QStringLiteral("in.ini"), kVersion + siteSection("https://old.com", "旧") + newer);
+    const ImportReport report = importFile(path);
+    EXPECT_EQ(report.imported, 2);
+    EXPECT_TRUE(report.faulty.isEmpty());
+    const qint64 old = findPresetSite(QStringLiteral("https://old.com"));
+    const qint64 fresh = findPresetSite(QStringLiteral("https://new.com"));
+    ASSERT_GT(old, 0);
+    ASSERT_GT(fresh, 0);
+    const QStringList oldRules = presetRuleValues(getDictFromDb(old));
+    EXPECT_EQ(oldRules.mid(0, 21), sampleRules());
+    EXPECT_EQ(oldRules.mid(21), (QStringList{"", ""})); // no next link
+    const QStringList newRules = presetRuleValues(getDictFromDb(fresh));
+    EXPECT_EQ(newRules.mid(21), (QStringList{"下一页", "下一頁|next"}));
+    // Exported again, the texts are there under their labels.
+    const IniDocument doc = buildExportDocument({fresh}, nullptr);
+    ASSERT_EQ(doc.sections.size(), 2);
+    EXPECT_EQ(doc.sections[1].value(QStringLiteral("分页下一页")).value_or(QString()), QStringLiteral("下一頁|next"));
+    EXPECT_EQ(doc.sections[1].value(QStringLiteral("目录下一页")).value_or(QString()), QStringLiteral("下一页"));
+}
 
 TEST(Exchange, FaultySectionStoresNothingAndGoesToTheErrorFileWithTheVersion)
 {
@@ -346,7 +377,7 @@ TEST(Exchange, UnreadableFilesImportNothing)
     QString error;
     EXPECT_FALSE(readExchangeFile(dir.filePath(QStringLiteral("none.ini")), &error).has_value());
     EXPECT_EQ(listSites().size(), 1);
-    EXPECT_EQ(ruleRowCount(), 21);
+    EXPECT_EQ(ruleRowCount(), kRuleKeys);
     EXPECT_TRUE(unreadableMessage(QStringLiteral("f.ini"), error).startsWith(QStringLiteral("无法读取导入文件“@1f.ini@1”")));
 }
 
@@ -407,7 +438,7 @@ TEST(SiteLibrary, DeleteAndSortTouchExactlyTheGivenSites)
         left << r.id;
     EXPECT_EQ(left.size(), 9);
     EXPECT_FALSE(left.contains(ids[1]) || left.contains(ids[10]) || left.contains(ids[11]));
-    EXPECT_EQ(ruleRowCount(), 9 * 21);
+    EXPECT_EQ(ruleRowCount(), 9 * kRuleKeys);
     std::reverse(left.begin(), left.end());
     ASSERT_TRUE(updateSiteSort(left));
     QList<qint64> now;

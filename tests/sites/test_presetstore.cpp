@@ -12,7 +12,7 @@ namespace {
 QStringList sampleRules()
 {
     return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
-            "0", "_{}", "4", "1", "2", "广告", "", "1"};
+            "0", "_{}", "4", "1", "2", "广告", "", "1", "下一页|下页", "下一页"};
 }
 
 PresetSite sampleSite(const QString &domain)
@@ -59,7 +59,7 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     dict.insert(QStringLiteral("DelAhead"), QStringLiteral(" 3 "));
     dict.insert(QStringLiteral("CleanAd1"), QStringLiteral("广告.*"));
     const QStringList values = presetRuleValues(dict);
-    ASSERT_EQ(values.size(), 21);
+    ASSERT_EQ(values.size(), 23);
     EXPECT_EQ(values[0], "0");         // no entry 9: entry 0
     EXPECT_EQ(values[8], "2");
     EXPECT_EQ(values[12], "0");        // not a whole number
@@ -67,6 +67,34 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     EXPECT_EQ(values[16], "3");
     EXPECT_EQ(values[18], "广告.*");
     EXPECT_EQ(values[19], "");
+    EXPECT_EQ(values[21], ""); // a site stored before the next-page texts: no next link
+    EXPECT_EQ(values[22], "");
+    dict.insert(QStringLiteral("PageModel"), QStringLiteral("2"));
+    EXPECT_EQ(presetRuleValues(dict)[13], "2"); // following next links is a page model of its own
+}
+
+TEST(PresetStore, SiteStoredBeforeNextTextsGainsThemWhenGiven)
+{
+    test::TestProgramFolder folder;
+    const qint64 id = insertPresetSite(sampleSite(QStringLiteral("https://a.example")), sampleRules());
+    ASSERT_TRUE(setDatabFromSQL(
+        QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name IN ('DirNext', 'PageNext')"), {id}));
+    EXPECT_EQ(presetRuleValues(getDictFromDb(id)).mid(21), (QStringList{"", ""}));
+
+    QStringList rules = sampleRules();
+    rules[21] = QString(); // not given: still no row
+    rules[22] = QStringLiteral("下一頁");
+    ASSERT_TRUE(updatePresetSite(id, sampleSite(QStringLiteral("https://a.example")), rules));
+    RuleDict dict = getDictFromDb(id);
+    EXPECT_FALSE(dict.contains(QStringLiteral("DirNext")));
+    EXPECT_EQ(dict.value(QStringLiteral("PageNext")), QStringLiteral("下一頁"));
+    // Updated again: the row gained is updated, not doubled.
+    rules[22] = QStringLiteral("next");
+    ASSERT_TRUE(updatePresetSite(id, sampleSite(QStringLiteral("https://a.example")), rules));
+    const DbRows rows = getDatabFromSQL(
+        QStringLiteral("SELECT value FROM CaptureSetup WHERE site_id = ? AND name = 'PageNext'"), {id});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), QStringLiteral("next"));
 }
 
 TEST(PresetStore, EditedSiteKeepsAbsentKeysAbsent)

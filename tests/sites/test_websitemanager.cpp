@@ -1,4 +1,5 @@
 // The preset website manager and the import's progress window, with scripted answers.
+#include "app/constants.h"
 #include "app/programfolder.h"
 #include "sites/exchange.h"
 #include "sites/presetstore.h"
@@ -288,7 +289,7 @@ TEST(ManagerDelete, RemovesExactlyTheSelectedSitesAndTheirRules)
     EXPECT_EQ(w.rowIds(), left);
     EXPECT_EQ(column(w, 0).last(), QStringLiteral("9"));
     EXPECT_EQ(storedSortOrder(), left);
-    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureSetup")).first().first().toInt(), 9 * 21);
+    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureSetup")).first().first().toInt(), 9 * int(tess::STRS_RULES_DEFINE_NAMES.size()));
     EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureSetup WHERE site_id IN (2, 10, 12)"))
                   .first()
                   .first()

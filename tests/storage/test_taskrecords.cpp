@@ -185,3 +185,34 @@ TEST(TaskRecords, IsEmptyDir)
     EXPECT_FALSE(isEmptyDir(dir));
     EXPECT_FALSE(isEmptyDir(folder.file(QStringLiteral("nothing"))));
 }
+
+TEST(TaskRecords, NextTextsFromTheFreeColumns)
+{
+    test::TestProgramFolder folder;
+    // Rows stored before the texts existed hold "" or NULL there: no next link.
+    const qint64 old = storeTask(folder.file(QStringLiteral("old")), QString(), {});
+    EXPECT_EQ(getTaskNextTexts(old).page, QString());
+    EXPECT_EQ(getTaskNextTexts(old).contents, QString());
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET value = NULL, code = NULL WHERE task_id = ?"), {old},
+                                kTaskDb));
+    EXPECT_EQ(getTaskNextTexts(old).page, QString());
+    EXPECT_EQ(getTaskNextTexts(old).contents, QString());
+    EXPECT_EQ(getTaskRules(old).size(), 14); // the capture's own list is as before
+
+    const qint64 id = storeTask(folder.file(QStringLiteral("new")), QString(), {}, {20, QStringLiteral("2"), QString()});
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET value = ? WHERE task_id = ? AND type = 3"),
+                                {QStringLiteral("下一页|next"), id}, kTaskDb));
+    ASSERT_TRUE(setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET code = ? WHERE task_id = ? AND type = 2"),
+                                {QStringLiteral("下页"), id}, kTaskDb));
+    EXPECT_EQ(getTaskNextTexts(id).page, QStringLiteral("下一页|next"));
+    EXPECT_EQ(getTaskNextTexts(id).contents, QStringLiteral("下页"));
+    EXPECT_EQ(getTaskNextTexts(old).page, QString()); // each task its own
+    const CaptureRuleList list = CaptureRuleList::fromTaskRules(getTaskRules(id), QStringLiteral("/s"), QStringLiteral("GBK"));
+    EXPECT_EQ(list.PageModel, 2);
+    EXPECT_EQ(list.ContentPage, 20);
+    // Each chapter's copy knows where the next chapter begins; the last one has none.
+    EXPECT_EQ(list.forChapter(QStringLiteral("1.txt"), QStringLiteral("http://h/2.html")).nextChapterUrl,
+              QStringLiteral("http://h/2.html"));
+    EXPECT_EQ(list.forChapter(QStringLiteral("1.txt"), QStringLiteral("http://h/2.html")).forChapter(QStringLiteral("2.txt")).nextChapterUrl,
+              QString());
+}

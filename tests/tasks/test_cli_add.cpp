@@ -202,3 +202,64 @@ TEST_F(CliAdd, RefusesWithTheReason)
     EXPECT_FALSE(QFileInfo::exists(folder.file(STR_TASK_DB)) &&
                  getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM CaptureTask"), {}, STR_TASK_DB).value(0).value(0).toInt() > 0);
 }
+
+// A book whose contents run over two pages, whose chapter links are written "./N.html" and whose
+// chapters run over next-page links, the last page's "下一页" leading into the next chapter.
+TEST_F(CliAdd, BookOverPagedContentsAndNextPageChaptersComesOutWhole)
+{
+    const QByteArray type = "text/html; charset=utf-8";
+    server.setRoute(QStringLiteral("/paged/"), 200,
+                    "<html><body><h1>长夜</h1><dl><dd><a href=\"./1.html\">第一章</a></dd>"
+                    "<dd><a href=\"./2.html\">第二章</a></dd></dl><a href=\"index_2.html\">下一页</a></body></html>",
+                    type);
+    server.setRoute(QStringLiteral("/paged/index_2.html"), 200,
+                    "<html><body><h1>长夜 第2页</h1><dl><dd><a href=\"./2.html\">第二章</a></dd>"
+                    "<dd><a href=\"./3.html\">第三章</a></dd></dl><a href=\"./\">首页</a></body></html>",
+                    type);
+    const int pages[] = {3, 1, 2};
+    for (int c = 1; c <= 3; ++c) {
+        for (int k = 1; k <= pages[c - 1]; ++k) {
+            const QString self = k == 1 ? QStringLiteral("%1.html").arg(c) : QStringLiteral("%1_%2.html").arg(c).arg(k);
+            const QString next = k < pages[c - 1] ? QStringLiteral("%1_%2.html").arg(c).arg(k + 1)
+                                                  : QStringLiteral("%1.html").arg(c + 1);
+            server.setRoute(QStringLiteral("/paged/") + self, 200,
+                            QStringLiteral("<html><body><div id=\"content\">第%1章第%2页，足够长的正文。</div>"
+                                           "<a href=\"./\">目录</a><a href=\"%3\">下一页</a></body></html>")
+                                .arg(c)
+                                .arg(k)
+                                .arg(next)
+                                .toUtf8(),
+                            type);
+        }
+    }
+    const QString contents = server.url(QStringLiteral("/paged/"));
+    const CliRun added =
+        run({QStringLiteral("add"), contents, QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"),
+             QStringLiteral("dd"), QStringLiteral("--book-tag"), QStringLiteral("h1"), QStringLiteral("--toc-next-text"),
+             QStringLiteral("下一页"), QStringLiteral("--text-model"), QStringLiteral("2"), QStringLiteral("--text-attr"),
+             QStringLiteral("id"), QStringLiteral("--text-value"), QStringLiteral("content"), QStringLiteral("--pages"),
+             QStringLiteral("50"), QStringLiteral("--page-model"), QStringLiteral("2"), QStringLiteral("--save-model"),
+             QStringLiteral("0")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const qint64 id = added.out.trimmed().toLongLong();
+    const DbRows rows = storedRows(id);
+    ASSERT_EQ(rows.size(), 1 + 5 + 3 + 1);
+    EXPECT_EQ(rows[0].value(2).toString(), QStringLiteral("长夜")); // the first page's name
+    EXPECT_EQ(rows[3].value(4).toString(), QStringLiteral("下一页")); // book name row, code: the contents' next text
+    EXPECT_EQ(rows[4], (DbRow{3, 50, QStringLiteral("2"), QString(), QString(), QString(), 0}));
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(rows[5 + c].value(2).toString(), server.url(QStringLiteral("/paged/%1.html").arg(c)));
+
+    const CliRun captured = run({QStringLiteral("run"), QString::number(id), QStringLiteral("--mode"), QStringLiteral("multi")});
+    ASSERT_EQ(captured.code, 0) << captured.err.toStdString();
+    const QString save = folder.file(QStringLiteral("download/长夜"));
+    for (int c = 1; c <= 3; ++c) {
+        QStringList expected;
+        for (int k = 1; k <= pages[c - 1]; ++k)
+            expected << QString() << QStringLiteral("第%1章第%2页，足够长的正文。").arg(c).arg(k);
+        const QStringList names{QStringLiteral("第一章"), QStringLiteral("第二章"), QStringLiteral("第三章")};
+        QFile file(save + QStringLiteral("/%1 %2.txt").arg(c).arg(names[c - 1]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c;
+        EXPECT_EQ(QString::fromUtf8(file.readAll()), expected.join(QStringLiteral("\r\n"))) << c;
+    }
+}

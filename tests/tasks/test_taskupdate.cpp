@@ -293,3 +293,45 @@ TEST(NewChapterPositions, PicksTheOccurrenceThatKeepsStoredOrder)
 }
 
 } // namespace
+
+TEST_F(TaskUpdateTest, ContentsOverSeveralPagesByTheTasksNextText)
+{
+    const StoredTask task = store(4, {1, 2});
+    setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET name = 'li' WHERE task_id = ? AND type = 0"), {task.id},
+                    STR_TASK_DB);
+    setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET code = ? WHERE task_id = ? AND type = 2"),
+                    {QStringLiteral("下一页"), task.id}, STR_TASK_DB);
+    auto paged = [](const QList<Link> &latest, const QList<Link> &list, const QString &next) {
+        QByteArray page = contentsPage(latest, list);
+        if (!next.isEmpty())
+            page.replace("</body>", QStringLiteral("<a href=\"%1\">下一页</a></body>").arg(next).toUtf8());
+        return page;
+    };
+    // Three pages, the latest chapters above the list on each.
+    serve(paged(range(7, 6), range(1, 3), QStringLiteral("index_2.html")));
+    server.setRoute(QStringLiteral("/index_2.html"), 200, paged(range(7, 6), range(4, 5), QStringLiteral("index_3.html")));
+    server.setRoute(QStringLiteral("/index_3.html"), 200, paged(range(7, 6), range(6, 7), QString()));
+
+    TaskUpdateResult r = updateTaskChapters(task.id, 5, 0);
+    ASSERT_EQ(r.outcome, TaskUpdateResult::Outcome::NewChapters) << r.message.toStdString();
+    QStringList urls;
+    for (const Row &row : rows(task.id))
+        urls.append(row.url);
+    EXPECT_EQ(urls, (QStringList{link(1), link(2), link(3), link(4), link(5), link(6), link(7)}));
+    EXPECT_EQ(r.gone, 0);
+
+    // A page of the contents that fails leaves the task as it was.
+    server.setRoute(QStringLiteral("/index_3.html"), 200, paged(range(9, 8), range(6, 9), QString()));
+    server.setRoute(QStringLiteral("/index_2.html"), 503, "");
+    const QList<Row> before = rows(task.id);
+    r = updateTaskChapters(task.id, 5, 0);
+    EXPECT_EQ(r.outcome, TaskUpdateResult::Outcome::FetchFailed);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("第2页目录页"))) << r.message.toStdString();
+    EXPECT_EQ(rows(task.id).size(), before.size());
+
+    // Without a next text (a task stored before it existed) the first page alone is read.
+    setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET code = NULL WHERE task_id = ? AND type = 2"), {task.id},
+                    STR_TASK_DB);
+    r = updateTaskChapters(task.id, 5, 0);
+    EXPECT_EQ(r.outcome, TaskUpdateResult::Outcome::NothingNew) << r.message.toStdString();
+}

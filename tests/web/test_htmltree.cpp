@@ -321,3 +321,97 @@ TEST(HtmlTree, APageOfMoreElementsThanTheCapIsRefused)
     // "<" followed by a letter counts; text with "<" in it does not.
     EXPECT_EQ(countStartTags("<a><b>x</b>1 < 2 <3 <!-- c -->"), 2);
 }
+
+namespace {
+
+// Every element and text node whose plain text can be taken from the tree gives what writing its
+// markup and reading it back gives; returns the first that does not.
+QString firstPlainTextMismatch(const QString &html, int *compared = nullptr)
+{
+    const HtmlDocumentPtr doc = parseHtml(html);
+    for (const HtmlNode *n : doc->nodes()) {
+        if (n == doc->root())
+            continue;
+        const std::optional<QString> fast = n->plainText();
+        if (!fast)
+            continue;
+        if (compared)
+            ++*compared;
+        const QString slow = deleteHtmlTag(n->html());
+        if (*fast != slow)
+            return QStringLiteral("%1 <%2>: %3 | %4")
+                .arg(html, n->isText() ? QStringLiteral("#text") : n->name,
+                     QString(*fast).replace(u'\n', u'/').replace(u'\r', QStringLiteral("\\r")),
+                     QString(slow).replace(u'\n', u'/').replace(u'\r', QStringLiteral("\\r")));
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(HtmlTree, PlainTextFromTheTreeEqualsTheRoundTripThroughMarkup)
+{
+    const char *const cases[] = {
+        "<div id=\"content\">&nbsp;&nbsp;第一段<br /><br />&nbsp;&nbsp;第二段<br/>末</div>",
+        "<div>a<p>b<p>c</div><span>d</span><h1>e</h1><h2>f</h2><ul><li>g<li>h</ul>",
+        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+        "<div>正文<!-- 广告 </p> --><script>var a='</p><br>';</script><style>p{}</style>继续</div>",
+        "<pre>\nfirst line kept once\n</pre><pre>\n\nsecond</pre><pre><br>after br</pre><pre><b>\nbold</b></pre>",
+        "<textarea>\nt</p>ext</textarea><listing>\nl</listing><pre>&#13;&#10;x</pre><pre><!--c-->\ny</pre>",
+        "<p>a&#13;</p><p>b&#13;&#10;c&#13;d</p><div>e&#13;<br>f</div><p>&#13;<b>\ng</b></p>",
+        "<div><picture><img src=x></picture><progress>1</progress><brand-x>z</brand-x><track><param></div>",
+        "<div>&lt;br&gt; &amp; &lt;/p&gt; &quot;\"</div><a title=\"a</p>b<br>\">link</a>",
+        "<div><template><p>hidden</p></template>seen<noscript><p>n</p></noscript></div>",
+        "<select><option>a</option><option>b</select><button><span>c</span></button>",
+        "<dl><dt>t<dd>d</dl><ol><li>1</li></ol><blockquote><p>q</blockquote><address>ad</address>",
+        "<div>a<b>b<i>c</b>d</i>e</div><p>p1<div>block in p</div>p2</p>",
+        "<h7>custom heading</h7><div><h1a>x</h1a></div><trx>y</trx><lix>z</lix><ulx>w</ulx>",
+        "<table><caption>cap</caption><colgroup><col></colgroup><thead><tr><th>h</th></tr></thead></table>",
+        "<div>\t \n leading and trailing \n </div><span> </span><p>\n</p>",
+        "<p>&#6;&#11;&#x7f;&#x9f;&#xFDD0;&#xFFFE;&#x1FFFE;&#x10FFFF;&#12;&#x1F600;</p>",
+    };
+    int compared = 0;
+    for (const char *c : cases) {
+        const QString mismatch = firstPlainTextMismatch(QString::fromUtf8(c), &compared);
+        EXPECT_TRUE(mismatch.isEmpty()) << mismatch.toStdString();
+    }
+    EXPECT_GT(compared, 100);
+
+    // Markup whose round trip the tree does not follow is left to the round trip.
+    for (const char *c : {"<xmp>a</p>b</xmp>", "<svg><text>t</text></svg>", "<math><mi>x</mi></math>",
+                          "<iframe>i<br>j</iframe>", "<div><plaintext>p</div>"}) {
+        const HtmlDocumentPtr doc = parseHtml(QString::fromUtf8(c));
+        bool anyLeft = false;
+        for (const HtmlNode *n : doc->nodes())
+            anyLeft = anyLeft || (n->isElement() && !n->plainText());
+        EXPECT_TRUE(anyLeft) << c;
+    }
+}
+
+TEST(HtmlTree, PlainTextOfRandomMarkupEqualsTheRoundTrip)
+{
+    const char *const pieces[] = {"<div>", "</div>", "<span>", "</span>", "<p>", "</p>", "<table>", "<tr>", "<td>",
+                                  "</table>", "<b>", "</b>", "<a href=\"x\">", "</a>", "<!--x-->", "<br>", "<br/>",
+                                  "</br>", "<pre>", "</pre>", "<textarea>", "</textarea>", "<ul>", "<li>", "</ul>",
+                                  "<h2>", "</h2>", "&amp;", "&nbsp;", "&#13;", "&#10;", "&lt;", "文字", " ", "\n",
+                                  "\r\n", "<script>s</script>", "<img alt=\"<br>\">", "<hr>", "<dl>", "<dd>",
+                                  "<select>", "<option>", "<listing>", "<i>", "</i>", "<form>", "</form>"};
+    const int count = int(std::size(pieces));
+    unsigned seed = 2026;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    int mismatches = 0;
+    QString first;
+    for (int round = 0; round < 600; ++round) {
+        QString html;
+        const int length = int(next() % 60);
+        for (int i = 0; i < length; ++i)
+            html += QString::fromUtf8(pieces[(next() >> 8) % unsigned(count)]);
+        const QString mismatch = firstPlainTextMismatch(html);
+        if (!mismatch.isEmpty()) {
+            ++mismatches;
+            if (first.isEmpty())
+                first = mismatch;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << first.toStdString();
+}

@@ -333,7 +333,7 @@ TEST_F(CaptureTaskTest, TextTestPagesButtonsAndNavigation)
     });
     w.Next();
     EXPECT_EQ(handedUrl, site.contentsUrl());
-    ASSERT_EQ(handed.size(), INT_WIZARD_RULE_COUNT);
+    ASSERT_EQ(handed.size(), INT_WIZARD_RULE_PAGE_NEXT + 1); // the 23 and the two next-page texts
     EXPECT_EQ(handed, wizardRuleList(w.currentRules()));
     EXPECT_EQ(handed.at(12), QStringLiteral("1")); // paging was turned off above
     EXPECT_EQ(handed.at(21), QStringLiteral("GB18030"));
@@ -910,11 +910,17 @@ TEST(WizardScreenshots, Grab)
     w.startPage->ctrl_address->setText(site.contentsUrl());
     w.Next();
     w.onSelectedDirRules(0);
+    w.dirRulePage->ctrl_dirNext->setText(QStringLiteral("下一页"));
+    grab(QStringLiteral("wizard-contents-rule.png"));
     w.Next();
     grab(QStringLiteral("wizard-contents-test.png"));
     w.dirTestPage->ctrl_list->setCurrentItem(w.dirTestPage->ctrl_list->topLevelItem(2));
     w.Next();
     w.textRulePage->ctrl_paging->setChecked(true);
+    w.textRulePage->ctrl_pageModel->setCurrentIndex(INT_PAGE_MODEL_NEXT_LINK);
+    w.textRulePage->ctrl_pageCount->setValue(20);
+    grab(QStringLiteral("wizard-text-rule.png"));
+    w.textRulePage->ctrl_pageModel->setCurrentIndex(0);
     w.textRulePage->ctrl_pageCount->setValue(3);
     w.Next();
     grab(QStringLiteral("wizard-text-test.png"));

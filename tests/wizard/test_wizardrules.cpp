@@ -221,11 +221,12 @@ TEST(WizardPresetPage, RuleListsAndLoadingBack)
     r.cleanAd2 = QStringLiteral("广告");
     r.dirCode = QStringLiteral("GB18030");
     const QStringList values = presetValues(r);
-    ASSERT_EQ(values.size(), 21);
+    ASSERT_EQ(values.size(), int(STRS_RULES_DEFINE_NAMES.size()));
     EXPECT_EQ(values.at(12), QStringLiteral("1")); // paging off stores 1
+    EXPECT_EQ(values.mid(21), (QStringList{QString(), QString()})); // no next-page texts
     const WizardRuleList list = wizardRuleList(r);
-    ASSERT_EQ(list.size(), INT_WIZARD_RULE_COUNT);
-    EXPECT_EQ(list.mid(0, 21), values);
+    ASSERT_EQ(list.size(), INT_WIZARD_RULE_PAGE_NEXT + 1);
+    EXPECT_EQ(list.mid(0, 21), values.mid(0, 21));
     EXPECT_EQ(list.at(21), QStringLiteral("GB18030"));
     EXPECT_EQ(list.at(22), QStringLiteral("同目录页"));
 
@@ -361,4 +362,85 @@ TEST_F(WizardTests, PageTitle)
 {
     EXPECT_EQ(pageTitle(site.contentsUrl(), QStringLiteral("自动检测"), 5, 0), QStringLiteral("山河录-青云书馆_在线阅读"));
     EXPECT_TRUE(pageTitle(site.server.url(QStringLiteral("/notitle/")), QStringLiteral("GBK"), 5, 0).isEmpty());
+}
+
+TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
+{
+    WizardRules r;
+    r.paging = true;
+    r.pageModel = INT_PAGE_MODEL_NEXT_LINK;
+    r.pageCount = 30;
+    r.pageNext = QStringLiteral("下一页|next");
+    r.dirNext = QStringLiteral("下页");
+    const QStringList values = presetValues(r);
+    EXPECT_EQ(values.at(13), QStringLiteral("2"));
+    EXPECT_EQ(values.mid(21), (QStringList{QStringLiteral("下页"), QStringLiteral("下一页|next")}));
+    const WizardRuleList list = wizardRuleList(r);
+    EXPECT_EQ(list.at(INT_WIZARD_RULE_DIR_NEXT), QStringLiteral("下页"));
+    EXPECT_EQ(list.at(INT_WIZARD_RULE_PAGE_NEXT), QStringLiteral("下一页|next"));
+    // A preset loads them back; one stored before them (21 values) loads none.
+    const WizardRules loaded = rulesFromPreset(WizardRules{}, values, QStringLiteral("UTF-8"), QString());
+    EXPECT_EQ(loaded.pageModel, INT_PAGE_MODEL_NEXT_LINK);
+    EXPECT_EQ(loaded.pageCount, 30);
+    EXPECT_EQ(loaded.pageNext, r.pageNext);
+    EXPECT_EQ(loaded.dirNext, r.dirNext);
+    const WizardRules older = rulesFromPreset(WizardRules{}, values.mid(0, 21), QStringLiteral("UTF-8"), QString());
+    EXPECT_EQ(older.pageNext, QString());
+    EXPECT_EQ(older.dirNext, QString());
+
+    // Following links uses the count and the link texts, not the page part.
+    EXPECT_EQ(pagingFieldsEnabled(true, INT_PAGE_MODEL_NEXT_LINK), (PagingFields{true, true, false, true}));
+    EXPECT_EQ(pagingFieldsEnabled(true, 0), (PagingFields{true, true, true, false}));
+    EXPECT_EQ(pagingFieldsEnabled(false, INT_PAGE_MODEL_NEXT_LINK), PagingFields{});
+    // Its count is the most pages followed, up to the cap; the other models keep their bounds.
+    EXPECT_EQ(correctPageCount(QStringLiteral("45"), INT_PAGE_MODEL_NEXT_LINK), 45);
+    EXPECT_EQ(correctPageCount(QStringLiteral("500"), INT_PAGE_MODEL_NEXT_LINK), INT_MAX_NEXT_PAGES);
+    EXPECT_EQ(correctPageCount(QStringLiteral("45"), 0), INT_PAGE_COUNT_ARROW_MAX);
+    EXPECT_EQ(correctPageCount(QStringLiteral("x"), INT_PAGE_MODEL_NEXT_LINK), INT_PAGE_COUNT_MIN);
+}
+
+TEST_F(WizardTests, TestsFollowNextPageLinks)
+{
+    const QByteArray type = "text/html; charset=utf-8";
+    auto page = [](const QString &body) { return (QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>")).toUtf8(); };
+    site.server.setRoute(QStringLiteral("/nl/"), 200,
+                         page(QStringLiteral("<h2>跟随书</h2><ul><li><a href=\"./1.html\">第一章</a></li></ul><a href=\"p2.html\">下一页</a>")),
+                         type);
+    site.server.setRoute(QStringLiteral("/nl/p2.html"), 200,
+                         page(QStringLiteral("<ul><li><a href=\"./1.html\">第一章</a></li><li><a href=\"./2.html\">第二章</a></li></ul>")),
+                         type);
+    site.server.setRoute(QStringLiteral("/nl/1.html"), 200,
+                         page(QStringLiteral("<div id=\"content\">第一章的上半部分。</div><a href=\"1_2.html\">下一页</a>")), type);
+    site.server.setRoute(QStringLiteral("/nl/1_2.html"), 200,
+                         page(QStringLiteral("<div id=\"content\">第一章的下半部分。</div><a href=\"2.html\">下一页</a>")), type);
+    site.server.setRoute(QStringLiteral("/nl/2.html"), 200, page(QStringLiteral("<div id=\"content\">第二章的正文。</div>")), type);
+
+    WizardRules r;
+    r.dirModel = 0;
+    r.dirTagName = QStringLiteral("li");
+    r.dirCode = QStringLiteral("UTF-8");
+    r.dirNext = QStringLiteral("下一页");
+    const QString contents = site.server.url(QStringLiteral("/nl/"));
+    const DirTestOutcome dir = runDirTest(r, contents);
+    ASSERT_TRUE(dir.ok) << dir.message.toStdString();
+    EXPECT_EQ(dir.book, QStringLiteral("跟随书"));
+    EXPECT_EQ(dir.chapters.links, (QStringList{site.server.url(QStringLiteral("/nl/1.html")), site.server.url(QStringLiteral("/nl/2.html"))}));
+    EXPECT_TRUE(dir.message.contains(QStringLiteral("共读取目录页@1 2 @1页"))) << dir.message.toStdString();
+
+    r.contentModel = 2;
+    r.contentAttrName = QStringLiteral("id");
+    r.contentAttrValue = QStringLiteral("content");
+    r.textCode = QStringLiteral("同目录页");
+    r.paging = true;
+    r.pageModel = INT_PAGE_MODEL_NEXT_LINK;
+    r.pageCount = 20;
+    const TextTestOutcome text =
+        runTextTest(r, dir.chapters.links.at(0), 5, 0, contents, dir.chapters.links.at(1));
+    ASSERT_TRUE(text.ok) << text.message.toStdString();
+    EXPECT_EQ(text.texts.texts, (QStringList{QStringLiteral("\n第一章的上半部分。"), QStringLiteral("\n第一章的下半部分。")}));
+    // Told no next chapter, the test would run on into it, as the page count allows.
+    r.pageCount = 2;
+    const TextTestOutcome capped = runTextTest(r, dir.chapters.links.at(0), 5, 0, contents, QString());
+    EXPECT_EQ(capped.texts.texts.size(), 2);
+    EXPECT_TRUE(capped.message.contains(QStringLiteral("只捕获了前@1 2 @1页"))) << capped.message.toStdString();
 }

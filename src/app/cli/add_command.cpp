@@ -43,7 +43,17 @@ enum Entry {
     AdRegular,
     DirCode,
     ContentCode,
+    DirNext = INT_WIZARD_RULE_DIR_NEXT,
+    PageNext = INT_WIZARD_RULE_PAGE_NEXT,
 };
+
+// A preset's rule values (in key order: the 21 rules, then the two next-page texts) as a wizard
+// rule list: the 21 rules, the two encodings, the two texts.
+WizardRuleList wizardList(const QStringList &values, const QString &code, const QString &textCode)
+{
+    const int rules = INT_RULE_KEYS_BEFORE_NEXT_LINKS;
+    return values.mid(0, rules) + QStringList{code, textCode, values.value(rules), values.value(rules + 1)};
+}
 
 int runAdd(const QStringList &arguments)
 {
@@ -67,7 +77,12 @@ int runAdd(const QStringList &arguments)
         {QStringLiteral("text-value"), QStringLiteral("正文规则：属性值"), QStringLiteral("V")},
         {QStringLiteral("text-code"), QStringLiteral("章节页编码，auto 为自动检测（无预设时默认）"), QStringLiteral("ENC")},
         {QStringLiteral("pages"), QStringLiteral("每章页数，2 以上为分页（无预设时默认 1）"), QStringLiteral("N")},
-        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数"), QStringLiteral("0|1")},
+        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数，2 跟随“下一页”链接"),
+         QStringLiteral("0|1|2")},
+        {QStringLiteral("page-next-text"),
+         QStringLiteral("分页模式 2 的“下一页”链接文字，多个用 | 分隔（默认 下一页|下一頁|下页|next）"), QStringLiteral("T")},
+        {QStringLiteral("toc-next-text"), QStringLiteral("目录分多页时“下一页”链接的文字，多个用 | 分隔"),
+         QStringLiteral("T")},
         {QStringLiteral("page-part"), QStringLiteral("插入的分页网址部分"), QStringLiteral("P")},
         {QStringLiteral("trim"), QStringLiteral("修整模式 0-6"), QStringLiteral("N")},
         {QStringLiteral("ahead"), QStringLiteral("删前端行数 0-20"), QStringLiteral("N")},
@@ -98,15 +113,13 @@ int runAdd(const QStringList &arguments)
     if (const qint64 siteId = findPresetSite(getDomainFromeUrl(url, 1)); siteId > 0) {
         const std::optional<PresetSite> site = getPresetSite(siteId);
         if (site) {
-            rules = presetRuleValues(getDictFromDb(siteId));
-            rules << site->code << site->textCode;
+            rules = wizardList(presetRuleValues(getDictFromDb(siteId)), site->code, site->textCode);
             presetName = site->name;
             haveContentsRule = haveTextRule = true;
         }
     }
     if (rules.isEmpty()) {
-        rules = presetRuleValues({});
-        rules << QStringLiteral("auto") << QStringLiteral("auto");
+        rules = wizardList(presetRuleValues({}), QStringLiteral("auto"), QStringLiteral("auto"));
         rules[BookNameTag] = QStringLiteral("h2");
         rules[ContentPage] = QStringLiteral("1");
         rules[AdRegular] = QStringLiteral("1");
@@ -120,7 +133,7 @@ int runAdd(const QStringList &arguments)
     };
     const IntOpt intOpts[] = {
         {"model", DirModel, 0, 5},    {"text-model", ContentModel, 0, 3}, {"pages", ContentPage, 1, 1000},
-        {"page-model", PageModel, 0, 1}, {"trim", TrimModel, 0, 6},        {"ahead", DelAhead, 0, 20},
+        {"page-model", PageModel, 0, 2}, {"trim", TrimModel, 0, 6},        {"ahead", DelAhead, 0, 20},
         {"behind", DelBehind, 0, 20},
     };
     for (const IntOpt &o : intOpts) {
@@ -142,6 +155,7 @@ int runAdd(const QStringList &arguments)
         {"text-tag", ContentTagName}, {"text-attr", ContentAttrName}, {"text-value", ContentAttrValue},
         {"page-part", PageUrl},       {"ad1", CleanAd1},              {"ad2", CleanAd2},
         {"page-code", DirCode},       {"text-code", ContentCode},
+        {"toc-next-text", DirNext},   {"page-next-text", PageNext},
     };
     for (const TextOpt &o : textOpts) {
         if (p.isSet(QString::fromLatin1(o.name)))
@@ -179,12 +193,18 @@ int runAdd(const QStringList &arguments)
     // The contents test, as `toc` runs it.
     initHttpClient();
     const ContentsRule rule{intFromStr(rules[DirModel]), rules[DirTagName], rules[DirAttrName], rules[DirAttrValue],
-                            intFromStr(rules[DirRegular]), rules[BookNameTag], rules[BookNameAttr], rules[BookNameValue]};
+                            intFromStr(rules[DirRegular]), rules[BookNameTag], rules[BookNameAttr], rules[BookNameValue],
+                            rules[DirNext]};
     const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
     if (page.refused)
         return failure(withoutMarkers(STR_HTML_TOO_MANY_ELEMENTS));
+    // A task made from part of the contents would lack chapters without a word about it.
+    if (!page.failed.isEmpty())
+        return failure(QStringLiteral("无法打开第%1页目录页：%2，任务未保存").arg(page.pages + 1).arg(page.failed.first()));
+    if (page.capped)
+        err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
     if (page.chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".

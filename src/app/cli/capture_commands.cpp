@@ -31,6 +31,9 @@ int runToc(const QStringList &arguments)
         {QStringLiteral("book-tag"), QStringLiteral("书名标签名（默认 h2）"), QStringLiteral("T")},
         {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
         {QStringLiteral("book-value"), QStringLiteral("书名属性值"), QStringLiteral("V")},
+        {QStringLiteral("next-text"),
+         QStringLiteral("目录分多页时“下一页”链接的文字，多个用 | 分隔；各页章节按顺序合并，重复链接只留一个"),
+         QStringLiteral("T")},
         {QStringLiteral("json"), QStringLiteral("以 JSON 输出")},
     });
     if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
@@ -52,13 +55,18 @@ int runToc(const QStringList &arguments)
                             p.isSet(QStringLiteral("regular")) ? 1 : 0,
                             bookTag,
                             p.value(QStringLiteral("book-attr")),
-                            p.value(QStringLiteral("book-value"))};
+                            p.value(QStringLiteral("book-value")),
+                            p.value(QStringLiteral("next-text"))};
     const QString url = p.positionalArguments().first();
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
     if (page.refused)
         return failure(QStringLiteral("%1：%2").arg(STR_HTML_TOO_MANY_ELEMENTS, url));
+    for (const QString &failed : page.failed)
+        err(QStringLiteral("无法打开第%1页目录页：%2，目录只读到第%3页\n").arg(page.pages + 1).arg(failed).arg(page.pages));
+    if (page.capped)
+        err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
     const ChapterHyperlinks &chapters = page.chapters;
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
@@ -93,10 +101,17 @@ int runChapter(const QStringList &arguments)
     p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("章节首页地址"));
     p.addOptions(selectionOptions(QStringLiteral("属性值")));
     p.addOptions({
-        {QStringLiteral("pages"), QStringLiteral("每章页数，2 以上为分页（默认 1）"), QStringLiteral("N"),
-         QStringLiteral("1")},
-        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数"),
-         QStringLiteral("0|1"), QStringLiteral("0")},
+        {QStringLiteral("pages"),
+         QStringLiteral("每章页数，2 以上为分页（默认 1；分页模式 2 为最多跟随的页数，默认且至多 %1）").arg(INT_MAX_NEXT_PAGES),
+         QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("page-model"), QStringLiteral("分页模式：0 插入后缀页，1 顺序页数，2 跟随“下一页”链接"),
+         QStringLiteral("0|1|2"), QStringLiteral("0")},
+        {QStringLiteral("next-text"),
+         QStringLiteral("分页模式 2 的“下一页”链接文字，多个用 | 分隔（默认 下一页|下一頁|下页|next）"),
+         QStringLiteral("T")},
+        {QStringLiteral("contents"), QStringLiteral("分页模式 2：目录页地址，链接指向它时本章结束"), QStringLiteral("URL")},
+        {QStringLiteral("next-chapter"), QStringLiteral("分页模式 2：下一章地址，链接指向它时本章结束"),
+         QStringLiteral("URL")},
         {QStringLiteral("page-part"), QStringLiteral("插入的分页网址部分"), QStringLiteral("P")},
         {QStringLiteral("trim"), QStringLiteral("修整模式 0-6"), QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("ahead"), QStringLiteral("删前端行数"), QStringLiteral("N"), QStringLiteral("0")},
@@ -112,7 +127,7 @@ int runChapter(const QStringList &arguments)
     int model = 0, pages = 1, pageModel = 0, trim = 0, ahead = 0, behind = 0;
     if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model) ||
         !intOption(p, QStringLiteral("pages"), 0, 1000, 1, &pages) ||
-        !intOption(p, QStringLiteral("page-model"), 0, 1, 0, &pageModel) ||
+        !intOption(p, QStringLiteral("page-model"), 0, 2, 0, &pageModel) ||
         !intOption(p, QStringLiteral("trim"), 0, 6, 0, &trim) ||
         !intOption(p, QStringLiteral("ahead"), 0, 100000, 0, &ahead) ||
         !intOption(p, QStringLiteral("behind"), 0, 100000, 0, &behind))
@@ -126,12 +141,20 @@ int runChapter(const QStringList &arguments)
         first = getHtmlRequests(url);
         code = first && first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
     }
+    // Following next links needs no page count: without one it goes as far as it may.
+    if (pageModel == INT_PAGE_MODEL_NEXT_LINK && !p.isSet(QStringLiteral("pages")))
+        pages = INT_MAX_NEXT_PAGES;
     const int paged = pages >= 2 ? pages : 0;
     const ChapterTexts texts = getChapterTexts(
         url, code, model, p.value(QStringLiteral("tag")), p.value(QStringLiteral("attr")),
         p.value(QStringLiteral("value")), paged, pageModel, pages, p.value(QStringLiteral("page-part")), trim,
         ahead, behind, p.value(QStringLiteral("ad1")), p.value(QStringLiteral("ad2")),
-        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1, FetchLimits{}, first ? &*first : nullptr);
+        p.isSet(QStringLiteral("ad-plain")) ? 0 : 1, FetchLimits{},
+        PageFollow{p.value(QStringLiteral("next-text")), p.value(QStringLiteral("contents")),
+                   p.value(QStringLiteral("next-chapter"))},
+        first ? &*first : nullptr);
+    if (texts.capped)
+        err(QStringLiteral("“下一页”链接超过 %1 页，只捕获了前 %1 页\n").arg(qMin(pages, INT_MAX_NEXT_PAGES)));
     for (const QString &failed : texts.failed)
         err(QStringLiteral("无法打开页面：%1\n").arg(failed));
     if (!isCapturedText(texts))
