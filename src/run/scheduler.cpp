@@ -50,7 +50,7 @@ bool writeTask(const QString &sql, const QVariantList &values, int busyMs = kWin
     const BusyTimeoutScope quick(busyMs);
     const bool ok = setDatabFromSQL(sql, values, STR_TASK_DB);
     if (!ok)
-        consoleLine(QStringLiteral("task.db: %1 failed").arg(sql));
+        consoleLine(QStringLiteral("task.db：%1 执行失败").arg(sql));
     return ok;
 }
 } // namespace
@@ -475,8 +475,8 @@ public:
         // it waits in the queue again without being marked as failed.
         const bool interrupted = !outcome.ok && rules.control && rules.control->interrupted();
         if (!outcome.ok)
-            consoleLine(QStringLiteral("capture of %1 %2: %3")
-                            .arg(url, interrupted ? QStringLiteral("stopped") : QStringLiteral("failed"), outcome.error));
+            consoleLine(QStringLiteral("捕获 %1 %2：%3")
+                            .arg(url, interrupted ? QStringLiteral("已停止") : QStringLiteral("失败"), outcome.error));
         {
             QMutexLocker locker(&m_results->lock);
             (outcome.ok ? m_results->captured : interrupted ? m_results->interrupted : m_results->errors).append(chapterId);
@@ -792,7 +792,7 @@ bool CaptureScheduler::outputFinalFile()
         result = m_engine.output(m_saveModel, files, m_bookName, m_code, m_bookUrl);
     } catch (const std::exception &e) {
         result.ok = false;
-        consoleLine(QStringLiteral("output of task %1 failed: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
+        consoleLine(QStringLiteral("任务 %1 的输出失败：%2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
     }
     if (result.ok) {
         m_outputMissing = false;
@@ -1063,7 +1063,7 @@ void CaptureScheduler::overTask()
                 setDatabFromSQL(QStringLiteral("UPDATE log SET capture = ? WHERE task_id = ?"), {captured, m_taskId},
                                 STR_SETUP_DB);
         } catch (const DatabaseError &e) {
-            consoleLine(QStringLiteral("history of task %1: %2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
+            consoleLine(QStringLiteral("任务 %1 的下载记录：%2").arg(m_taskId).arg(QString::fromUtf8(e.what())));
         }
     }
     emit finished(m_isOK);

@@ -207,7 +207,7 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
         }
         if (!setDatabFromSQL(QStringLiteral("UPDATE log SET chapter = ? WHERE task_id = ?"), {newCount, taskId},
                              STR_SETUP_DB))
-            consoleLine(QStringLiteral("update: the history row of task %1 cannot be updated").arg(taskId));
+            consoleLine(QStringLiteral("检查更新：任务 %1 的下载记录无法更新").arg(taskId));
     }
 
     result.added = int(positions.size());

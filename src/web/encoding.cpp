@@ -224,7 +224,7 @@ QString getTextfileContent(const QString &file, const QString &code)
     const QString name = code.isEmpty() ? detectFileCode(file) : code;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        consoleLine(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+        consoleLine(QStringLiteral("无法读取 %1：%2").arg(file, f.errorString()));
         return QString();
     }
     const QByteArray bytes = f.readAll();
@@ -418,7 +418,7 @@ bool saveTextFile(const QString &file, const QString &text, const QString &code,
     QString why;
     const std::optional<QByteArray> encoded = encodeText(crlf, code, &why);
     if (!encoded || !writeFileAtomically(file, *encoded, &why)) {
-        consoleLine(QStringLiteral("cannot write %1: %2").arg(file, why));
+        consoleLine(QStringLiteral("无法写入 %1：%2").arg(file, why));
         if (reason)
             *reason = why;
         return false;

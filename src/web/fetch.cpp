@@ -140,12 +140,12 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     deterministic = false;
     reset = false;
     if (!hasWebScheme(address)) {
-        error = QStringLiteral("the address has no http:// or https:// scheme");
+        error = QStringLiteral("地址不是以 http:// 或 https:// 开头");
         return std::nullopt;
     }
     CURL *curl = curl_easy_init();
     if (!curl) {
-        error = QStringLiteral("cannot create an HTTP client handle");
+        error = QStringLiteral("无法创建网络连接");
         return std::nullopt;
     }
     Transfer t;
@@ -185,16 +185,16 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     curl_easy_cleanup(curl);
 
     if (t.tooLarge) {
-        error = QStringLiteral("the body is larger than %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
+        error = QStringLiteral("网页大于 %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
         deterministic = true;
         return std::nullopt;
     }
     if (t.late) {
-        error = QStringLiteral("not complete after %1 s").arg(total);
+        error = QStringLiteral("%1 秒内未完成").arg(total);
         return std::nullopt;
     }
     if (t.stalled) {
-        error = QStringLiteral("no data for %1 s").arg(timeout);
+        error = QStringLiteral("%1 秒内没有收到数据").arg(timeout);
         return std::nullopt;
     }
     if (rc != CURLE_OK) {
@@ -203,7 +203,7 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
         return std::nullopt;
     }
     if (status <= 0) {
-        error = QStringLiteral("no HTTP response");
+        error = QStringLiteral("没有 HTTP 应答");
         return std::nullopt;
     }
     t.response.status = int(status);
@@ -246,7 +246,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
             *failure = FetchFailure{error, deterministic};
         return std::nullopt;
     };
-    const QString stoppedText = QStringLiteral("stopped while waiting");
+    const QString stoppedText = QStringLiteral("等待时已停止");
     int waits = 0;  // for a host that pushed back; they are not attempts of their own
     int resets = 0;
     qint64 waitedMs = 0;
@@ -266,13 +266,13 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                                          .arg(res->status)
                                          .arg(*asked)
                                          .arg(INT_RETRY_AFTER_MAX_SECONDS);
-                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                consoleLine(QStringLiteral("访问 %1 失败：%2").arg(url, text));
                 control->noteTooLongWait(*asked);
                 return fail(text);
             }
             if (++waits > INT_PUSHBACK_WAITS_MAX) {
                 const QString text = QStringLiteral("HTTP %1 after %2 waits").arg(res->status).arg(INT_PUSHBACK_WAITS_MAX);
-                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                consoleLine(QStringLiteral("访问 %1 失败：%2").arg(url, text));
                 return fail(text);
             }
             const int ms = asked ? int(*asked * 1000) : backoffDelayMs(waits, base);
@@ -283,17 +283,17 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                                          .arg(waitedMs)
                                          .arg(ms)
                                          .arg(control->waitBudgetMs());
-                consoleLine(QStringLiteral("fetch %1 failed: %2").arg(url, text));
+                consoleLine(QStringLiteral("访问 %1 失败：%2").arg(url, text));
                 return fail(text);
             }
             waitedMs += ms;
-            consoleLine(QStringLiteral("fetch %1 answered HTTP %2 (wait %3 of %4): retrying in %5 ms%6")
+            consoleLine(QStringLiteral("访问 %1 得到 HTTP %2（第 %3 次等待，最多 %4 次）：%5 毫秒后重试%6")
                             .arg(url)
                             .arg(res->status)
                             .arg(waits)
                             .arg(INT_PUSHBACK_WAITS_MAX)
                             .arg(ms)
-                            .arg(asked ? QStringLiteral(" as Retry-After asks") : QString()));
+                            .arg(asked ? QStringLiteral("（按 Retry-After 的要求）") : QString()));
             if (!control->pause(ms))
                 return fail(stoppedText);
             continue;
@@ -305,7 +305,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
         }
         if (reset && control)
             control->record(HostAnswer::PushedBack, epoch);
-        consoleLine(QStringLiteral("fetch %1 failed (attempt %2 of %3): %4")
+        consoleLine(QStringLiteral("访问 %1 失败（第 %2 次，共 %3 次）：%4")
                         .arg(url)
                         .arg(i)
                         .arg(attempts)

@@ -310,7 +310,7 @@ TEST_F(Fetch, AServerSendingOneBytePerSecondIsCutAtTheDeadline)
     const qint64 took = clock.elapsed();
     const QStringList lines = console.lines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("not complete after 8 s"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("8 秒内未完成"))) << lines[0].toStdString();
     EXPECT_FALSE(failure.deterministic);
     // Ended at 2 s x INT_FETCH_DEADLINE_FACTOR, far before the 200 s the body would take.
     EXPECT_LT(took, 30000);

@@ -164,7 +164,7 @@ int runAdd(const QStringList &arguments)
     if (p.isSet(QStringLiteral("regular")))
         rules[DirRegular] = QStringLiteral("1");
     if (p.isSet(QStringLiteral("ad-plain")) && p.isSet(QStringLiteral("ad-regular")))
-        return usageError(QStringLiteral("--ad-plain and --ad-regular exclude each other"));
+        return usageError(QStringLiteral("--ad-plain 与 --ad-regular 不能同时使用"));
     if (p.isSet(QStringLiteral("ad-plain")))
         rules[AdRegular] = QStringLiteral("0");
     if (p.isSet(QStringLiteral("ad-regular")))
@@ -183,12 +183,12 @@ int runAdd(const QStringList &arguments)
     if (p.isSet(QStringLiteral("code"))) {
         const int index = codeIndex(p.value(QStringLiteral("code")).trimmed());
         if (index < 1)
-            return usageError(QStringLiteral("--code must be one of %1").arg(outputCodes().join(QStringLiteral(", "))));
+            return usageError(QStringLiteral("--code 必须是以下之一：%1").arg(outputCodes().join(QStringLiteral(", "))));
         code = STRS_COMBOBOX_CODE.at(index);
     }
     const QString dedupe = p.value(QStringLiteral("dedupe"));
     if (!dedupe.isEmpty() && dedupe != QLatin1String("first") && dedupe != QLatin1String("last"))
-        return usageError(QStringLiteral("--dedupe must be first or last, not \"%1\"").arg(dedupe));
+        return usageError(QStringLiteral("--dedupe 必须是 first 或 last，而不是“%1”").arg(dedupe));
 
     // The contents test, as `toc` runs it.
     initHttpClient();

@@ -39,7 +39,7 @@ int runToc(const QStringList &arguments)
     if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return usageError(QStringLiteral("--model is required"));
+        return usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
     int model = 0;
     if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model))
         return Usage;
@@ -123,7 +123,7 @@ int runChapter(const QStringList &arguments)
     if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return usageError(QStringLiteral("--model is required"));
+        return usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
     int model = 0, pages = 1, pageModel = 0, trim = 0, ahead = 0, behind = 0;
     if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model) ||
         !intOption(p, QStringLiteral("pages"), 0, 1000, 1, &pages) ||
@@ -178,7 +178,7 @@ int runOutput(const QStringList &arguments)
     if (const int rc = parse(p, arguments, 1, -1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")) || !p.isSet(QStringLiteral("name")))
-        return usageError(QStringLiteral("--model and --name are required"));
+        return usageError(QStringLiteral("需要 --model 和 --name"));
     int model = 0;
     if (!intOption(p, QStringLiteral("model"), 0, 7, 0, &model))
         return Usage;

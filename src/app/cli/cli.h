@@ -29,6 +29,9 @@ QString withoutMarkers(QString message);
 // Writes text to stdout / stderr as UTF-8.
 void out(const QString &text);
 void err(const QString &text);
+// A progress line of long work (run, update, import): on a terminal it replaces the previous
+// progress line in place; otherwise (a file, a pipe) it is written as a plain line.
+void progress(const QString &text);
 
 struct Registrar {
     explicit Registrar(const Command &command) { registerCommand(command); }

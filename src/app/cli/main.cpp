@@ -5,9 +5,11 @@
 #include "app/programfolder.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdio>
+#include <unistd.h>
 
 namespace tess::cli {
 
@@ -24,14 +26,38 @@ void writeTo(FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// One example of each command, shown under its summary.
+QString exampleOf(const QString &command)
+{
+    static const QHash<QString, QString> examples = {
+        {QStringLiteral("add"), QStringLiteral("tessarine-cli add http://127.0.0.1:8088/book/1/")},
+        {QStringLiteral("toc"), QStringLiteral("tessarine-cli toc http://127.0.0.1:8088/book/1/ --model 0 --tag dd --book-tag h1")},
+        {QStringLiteral("chapter"),
+         QStringLiteral("tessarine-cli chapter http://127.0.0.1:8088/book/1/1.html --model 2 --attr id --value content "
+                        "--page-model 2 --pages 5")},
+        {QStringLiteral("output"), QStringLiteral("tessarine-cli output --model 6 --name 书名 download/书名/*.txt")},
+        {QStringLiteral("tasks"), QStringLiteral("tessarine-cli tasks")},
+        {QStringLiteral("run"), QStringLiteral("tessarine-cli run 1 --mode multi")},
+        {QStringLiteral("sites"), QStringLiteral("tessarine-cli sites export 网站.ini")},
+        {QStringLiteral("update"), QStringLiteral("tessarine-cli update --all --run")},
+        {QStringLiteral("resolve"), QStringLiteral("tessarine-cli resolve ../2.html https://example.com/book/1/")},
+        {QStringLiteral("domain"), QStringLiteral("tessarine-cli domain https://example.com/book/1/")},
+        {QStringLiteral("fetch"), QStringLiteral("tessarine-cli fetch https://example.com/ --code auto")},
+    };
+    return examples.value(command);
+}
+
 QString helpText()
 {
     QString text = QStringLiteral("用法: tessarine-cli [--home DIR] COMMAND [ARGS...]\n\n"
                                   "  --home DIR   程序文件夹（默认：可执行文件所在文件夹），可写在命令前后\n"
                                   "  --version    显示版本\n  --help       显示本帮助\n\n命令:\n");
-    for (const Command &c : commands())
+    for (const Command &c : commands()) {
         text += QStringLiteral("  %1  %2\n").arg(c.name, -10).arg(c.summary);
-    text += QStringLiteral("\n'tessarine-cli COMMAND --help' 显示命令的参数。\n");
+        if (const QString example = exampleOf(c.name); !example.isEmpty())
+            text += QStringLiteral("              例：%1\n").arg(example);
+    }
+    text += QStringLiteral("\n'tessarine-cli COMMAND --help' 或 'tessarine-cli help COMMAND' 显示命令的参数。\n");
     return text;
 }
 } // namespace
@@ -44,8 +70,42 @@ QString withoutMarkers(QString message)
     return message.remove(QLatin1String("@1")).remove(QLatin1String("@2"));
 }
 
-void out(const QString &text) { writeTo(stdout, text); }
-void err(const QString &text) { writeTo(stderr, text); }
+namespace {
+bool progressShown = false; // a progress line stands on the terminal without its line break
+}
+
+void out(const QString &text)
+{
+    if (progressShown && isatty(fileno(stdout)) && isatty(fileno(stderr))) {
+        writeTo(stderr, QStringLiteral("\n"));
+        progressShown = false;
+    }
+    writeTo(stdout, text);
+}
+
+void err(const QString &text)
+{
+    if (progressShown) {
+        writeTo(stderr, QStringLiteral("\n"));
+        progressShown = false;
+    }
+    writeTo(stderr, text);
+}
+
+void progress(const QString &text)
+{
+    static const bool terminal = isatty(fileno(stderr));
+    if (!terminal) {
+        err(text + u'\n');
+        return;
+    }
+    QString line = text;
+    line.replace(u'\n', u' ');
+    // "\r" goes back to the line's start, "ESC [K" clears what a longer line left behind.
+    writeTo(stderr, QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
+    std::fflush(stderr);
+    progressShown = true;
+}
 
 int usageError(const QString &reason)
 {

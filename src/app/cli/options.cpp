@@ -14,7 +14,7 @@ bool intOption(const QCommandLineParser &p, const QString &name, int low, int hi
     bool ok = false;
     const int v = p.value(name).trimmed().toInt(&ok);
     if (!ok || v < low || v > high) {
-        usageError(QStringLiteral("--%1 needs a whole number from %2 to %3").arg(name).arg(low).arg(high));
+        usageError(QStringLiteral("--%1 需要 %2 到 %3 之间的整数").arg(name).arg(low).arg(high));
         return false;
     }
     *value = v;

@@ -29,7 +29,7 @@ int runTasks(const QStringList &arguments)
         return Ok;
     }
     if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("tasks takes no arguments"));
+        return usageError(QStringLiteral("tasks 不接受参数"));
     if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
         return Ok; // no task was ever stored
     try {
@@ -45,7 +45,7 @@ int runTasks(const QStringList &arguments)
             out(QStringLiteral("%1\t%2\t%3\t%4\n").arg(r.value(0).toLongLong()).arg(name).arg(r.value(2).toInt()).arg(r.value(3).toInt()));
         }
     } catch (const DatabaseError &e) {
-        return failure(QStringLiteral("cannot read %1: %2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
+        return failure(QStringLiteral("无法读取 %1：%2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
     }
     return Ok;
 }
@@ -67,11 +67,11 @@ int runRun(const QStringList &arguments)
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
-        return usageError(QStringLiteral("run needs exactly one TASK_ID"));
+        return usageError(QStringLiteral("run 需要且只需要一个任务编号（见 tasks）"));
     bool numeric = false;
     const qint64 taskId = positional.first().toLongLong(&numeric);
     if (!numeric || taskId <= 0)
-        return usageError(QStringLiteral("TASK_ID must be a positive whole number, not \"%1\"").arg(positional.first()));
+        return usageError(QStringLiteral("任务编号必须是正整数，而不是“%1”").arg(positional.first()));
     const QString mode = parser.value(modeOption);
     int startMode = 0;
     if (mode == QLatin1String("smart"))
@@ -81,9 +81,9 @@ int runRun(const QStringList &arguments)
     else if (mode == QLatin1String("single"))
         startMode = StartSingle;
     else
-        return usageError(QStringLiteral("--mode must be smart, multi or single, not \"%1\"").arg(mode));
+        return usageError(QStringLiteral("--mode 必须是 smart、multi 或 single，而不是“%1”").arg(mode));
     if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
-        return failure(QStringLiteral("no task %1: %2 does not exist").arg(taskId).arg(databasePath(STR_TASK_DB)));
+        return failure(QStringLiteral("没有任务 %1：%2 不存在").arg(taskId).arg(databasePath(STR_TASK_DB)));
 
     // The settings the run reads; a folder made by `add` alone may not have the table yet.
     schema::createSetupTable();
@@ -100,7 +100,7 @@ int runRun(const QStringList &arguments)
 
     QEventLoop loop;
     int exitCode = Failed;
-    QObject::connect(&scheduler, &CaptureScheduler::progress, [](int, const QString &line) { err(withoutMarkers(line) + u'\n'); });
+    QObject::connect(&scheduler, &CaptureScheduler::progress, [](int, const QString &line) { progress(withoutMarkers(line)); });
     QObject::connect(&scheduler, &CaptureScheduler::message, [](const QString &line) { err(withoutMarkers(line) + u'\n'); });
     QObject::connect(&scheduler, &CaptureScheduler::outputWritten, [](const QString &message, const QString &path) {
         if (!message.isEmpty())

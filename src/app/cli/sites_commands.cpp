@@ -26,7 +26,7 @@ int listCommand()
 int exportCommand(const QStringList &arguments)
 {
     if (arguments.isEmpty())
-        return usageError(QStringLiteral("sites export needs a FILE"));
+        return usageError(QStringLiteral("sites export 需要一个导出文件名"));
     const QString path = arguments.first();
     QList<qint64> ids;
     if (arguments.size() == 1) {
@@ -40,7 +40,7 @@ int exportCommand(const QStringList &arguments)
             bool ok = false;
             const qint64 id = text.toLongLong(&ok);
             if (!ok)
-                return usageError(QStringLiteral("not a site id: %1").arg(text));
+                return usageError(QStringLiteral("不是网站编号：%1（见 sites list）").arg(text));
             if (!known.contains(id))
                 return failure(QStringLiteral("没有编号为 %1 的预设网站").arg(id));
             ids << id;
@@ -58,7 +58,7 @@ int exportCommand(const QStringList &arguments)
 int importCommand(const QStringList &arguments)
 {
     if (arguments.size() != 1)
-        return usageError(QStringLiteral("sites import needs one FILE"));
+        return usageError(QStringLiteral("sites import 需要且只需要一个导入文件"));
     const QString path = arguments.first();
     QString reason;
     const std::optional<ExchangeFile> file = readExchangeFile(path, &reason);
@@ -66,7 +66,7 @@ int importCommand(const QStringList &arguments)
         return failure(withoutMarkers(unreadableMessage(path, reason)));
     const int count = int(file->siteSections().size());
     ImportHooks hooks;
-    hooks.progress = [count](int k, const QString &name) { err(progressText(k, count, name) + u'\n'); };
+    hooks.progress = [count](int k, const QString &name) { progress(withoutMarkers(progressText(k, count, name))); };
     const ImportReport report = importSections(*file, int(listSites().size()), hooks);
     QString text = importSummary(report);
     if (!report.faulty.isEmpty()) {

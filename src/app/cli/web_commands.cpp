@@ -80,19 +80,19 @@ int fetchCommand(const QStringList &arguments)
     bool ok = false;
     const int timeout = parser.value(timeoutOption).toInt(&ok);
     if (!ok || timeout < 1)
-        return usageError(QStringLiteral("--timeout needs a whole number of seconds above 0"));
+        return usageError(QStringLiteral("--timeout 需要大于 0 的整数秒数"));
     const int tries = parser.value(tryOption).toInt(&ok);
     if (!ok || tries < 0)
-        return usageError(QStringLiteral("--try needs a whole number of 0 or more"));
+        return usageError(QStringLiteral("--try 需要 0 或更大的整数"));
     const QString url = parser.positionalArguments().first();
 
     const OptionalResponse res = getHtmlRequests(url, timeout, tries);
     if (!res)
-        return failure(QStringLiteral("no response from %1").arg(url));
+        return failure(QStringLiteral("%1 没有应答").arg(url));
     QString encoding = parser.value(codeOption);
     if (encoding.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
         encoding = getSiteCode(res);
-    err(QStringLiteral("HTTP %1, encoding %2\n").arg(res->status).arg(encoding));
+    err(QStringLiteral("HTTP %1，编码 %2\n").arg(res->status).arg(encoding));
     out(getHtmlContent(*res, parser.isSet(squeezeOption) ? 1 : 0, encoding));
     return Ok;
 }
