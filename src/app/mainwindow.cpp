@@ -133,22 +133,7 @@ void main::initUI()
     frameLayout->addWidget(ctrl_treeTasks);
     layout->addWidget(frame, 1);
 
-    ctrl_textStatus = new QTextEdit(central);
-    ctrl_textStatus->setObjectName(QStringLiteral("ctrl_textStatus"));
-    ctrl_textStatus->setReadOnly(true);
-    ctrl_textStatus->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    ctrl_textStatus->setLineWidth(2);
-    ctrl_textStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ctrl_textStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QFont statusFont = ctrl_textStatus->font();
-    statusFont.setPointSize(9);
-    ctrl_textStatus->setFont(statusFont);
-    QPalette pal = ctrl_textStatus->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    ctrl_textStatus->setPalette(pal);
-    ctrl_textStatus->document()->setDocumentMargin(3);
-    const int line = QFontMetrics(statusFont).lineSpacing();
-    ctrl_textStatus->setFixedHeight(2 * line + 2 * 3 + 2 * ctrl_textStatus->frameWidth() + 2);
+    ctrl_textStatus = createStatusField(central);
     layout->addWidget(ctrl_textStatus);
     setCentralWidget(central);
 

@@ -175,22 +175,7 @@ void showSourceCode::initUI()
     layout->addWidget(ctrl_textCode, 1);
     setFontSize(INT_FONT_SIZE_DEFAULT_INDEX);
 
-    ctrl_textStatus = new QTextEdit(this);
-    ctrl_textStatus->setObjectName(QStringLiteral("ctrl_textStatus"));
-    ctrl_textStatus->setReadOnly(true);
-    ctrl_textStatus->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    ctrl_textStatus->setLineWidth(2);
-    ctrl_textStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ctrl_textStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QFont statusFont = ctrl_textStatus->font();
-    statusFont.setPointSize(9);
-    ctrl_textStatus->setFont(statusFont);
-    QPalette pal = ctrl_textStatus->palette();
-    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
-    ctrl_textStatus->setPalette(pal);
-    ctrl_textStatus->document()->setDocumentMargin(3);
-    const int line = QFontMetrics(statusFont).lineSpacing();
-    ctrl_textStatus->setFixedHeight(2 * line + 2 * 3 + 2 * ctrl_textStatus->frameWidth() + 2);
+    ctrl_textStatus = createStatusField(this);
     layout->addWidget(ctrl_textStatus);
 
     connect(ctrl_cmbFontSize, &QComboBox::activated, this, &showSourceCode::setFontSize);

@@ -207,4 +207,25 @@ QList<TaggedRun> statusRuns(const QTextEdit *field)
     return runs;
 }
 
+QTextEdit *createStatusField(QWidget *parent)
+{
+    auto *field = new QTextEdit(parent);
+    field->setObjectName(QStringLiteral("ctrl_textStatus"));
+    field->setReadOnly(true);
+    field->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    field->setLineWidth(2);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont font = field->font();
+    font.setPointSize(9);
+    field->setFont(font);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    field->setPalette(pal);
+    field->document()->setDocumentMargin(3);
+    const int line = QFontMetrics(font).lineSpacing();
+    field->setFixedHeight(2 * line + 2 * 3 + 2 * field->frameWidth() + 2);
+    return field;
+}
+
 } // namespace tess

@@ -29,6 +29,10 @@ void insertEmphasisText(QTextCursor &cursor, const QString &text, bool acrossLin
 void setStatusContent(QTextEdit *field, const QString &text, const QPixmap &picture = QPixmap(),
                       const QString &secondText = QString(), QWidget *control = nullptr, int clear = 1);
 
+// A status line as the main window and the source viewer show it: read-only, a raised panel in
+// the button colour, a 9-point font, two lines high, without scroll bars.
+QTextEdit *createStatusField(QWidget *parent);
+
 // The field's text as plain text (pictures and controls as U+FFFC), for tests and status checks.
 QString statusPlainText(const QTextEdit *field);
 

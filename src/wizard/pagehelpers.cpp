@@ -2,11 +2,14 @@
 
 #include "ui/images.h"
 #include "ui/tooltip.h"
+#include "wizard/wizardrules.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tess::wizard {
@@ -100,6 +103,34 @@ void setBoxText(QComboBox *box, const QString &text)
 void tip(QWidget *control, const QString &text, const std::function<int()> &seconds)
 {
     createToolTip(control, text, seconds);
+}
+
+TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *parent)
+{
+    TagRuleRow r;
+    row->addWidget(new QLabel(QStringLiteral("方式"), parent));
+    r.model = dropDown(models, false, parent);
+    r.model->setCurrentIndex(3);
+    r.model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    r.model->setMinimumContentsLength(7);
+    row->addWidget(r.model);
+    row->addWidget(new QLabel(QStringLiteral("标签名"), parent));
+    r.tagName = dropDown(STRS_COMBOBOX_NAMES, true, parent);
+    r.tagName->setCurrentIndex(-1);
+    r.tagName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    r.tagName->setMinimumContentsLength(3);
+    row->addWidget(r.tagName);
+    row->addWidget(new QLabel(QStringLiteral("属性名"), parent));
+    r.attrName = dropDown(STRS_COMBOBOX_ATTRIBUTES, true, parent);
+    r.attrName->setCurrentIndex(-1);
+    r.attrName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    r.attrName->setMinimumContentsLength(3);
+    row->addWidget(r.attrName);
+    row->addWidget(new QLabel(QStringLiteral("值"), parent));
+    r.value = new QLineEdit(parent);
+    r.value->setMinimumWidth(70);
+    row->addWidget(r.value, 1);
+    return r;
 }
 
 } // namespace tess::wizard

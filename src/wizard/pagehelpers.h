@@ -7,7 +7,9 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +24,14 @@ QPushButton *colouredButton(const QString &text, const QString &colour, QWidget 
 QLabel *stepNote(const QString &text, int width, QWidget *parent);
 // An editable or read-only drop-down with the entries.
 QComboBox *dropDown(const QStringList &entries, bool editable, QWidget *parent);
+// The first row of a tag rule: "方式" with the given models, "标签名", "属性名" and "值", added to `row`.
+struct TagRuleRow {
+    QComboBox *model = nullptr;
+    QComboBox *tagName = nullptr;
+    QComboBox *attrName = nullptr;
+    QLineEdit *value = nullptr;
+};
+TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *parent);
 // Shows a text in an editable drop-down: its entry when one reads the same (so that choosing
 // another entry, "自动检测" included, always changes the text), else as typed text.
 void setBoxText(QComboBox *box, const QString &text);
