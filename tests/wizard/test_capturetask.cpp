@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -822,9 +823,16 @@ TEST_F(CaptureTaskTest, InputDuringAFetchIsDroppedNotReplayed)
     const QPoint centre = next->rect().center();
     // The click arrives while the contents page is being fetched.
     site.server.setHandler(QStringLiteral("/slow/"), [next, centre](const test::TestRequest &) {
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(next, new QMouseEvent(type, QPointF(centre), next->mapToGlobal(QPointF(centre)),
-                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        // The events are made on the window thread (a QObject's thread), while it waits.
+        QMetaObject::invokeMethod(
+            next,
+            [next, centre] {
+                for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(next, new QMouseEvent(type, QPointF(centre), next->mapToGlobal(QPointF(centre)),
+                                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            },
+            Qt::QueuedConnection);
+        QThread::msleep(150); // the answer comes after the click
         test::TestRoute r;
         r.body = test::gbk(QStringLiteral("<html><body><h1>书</h1><dd><a href=\"1.html\">第一章</a></dd></body></html>"));
         return r;
