@@ -728,7 +728,10 @@ TEST_F(RealRunTest, ALockedTaskDbNeitherStallsTheWindowThreadNorLosesAMark)
     ASSERT_TRUE(finished);
     std::printf("task.db locked for 12 s during a run: the 10 ms window timer was at most %lld ms late\n",
                 static_cast<long long>(worst));
-    EXPECT_LE(worst, 50);
+    // The figure is printed (about 11 ms on a quiet machine). The bound catches the fault this
+    // guards against, a window thread held for the 5 s busy time-out per batch, without failing
+    // on a machine that is busy with other work.
+    EXPECT_LT(worst, 1000);
     EXPECT_TRUE(done.at(0).value(0).toBool());
     EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("正被其他程序占用")));
     // Every captured chapter is marked, and the book's output is on record.
