@@ -22,6 +22,10 @@
 #include "wizard/capturetask.h"
 
 #include <QFileInfo>
+#include <QStyle>
+#include <QApplication>
+#include <QStyledItemDelegate>
+#include <QPainter>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -47,6 +51,37 @@ constexpr int kTaskIdRole = Qt::UserRole;
 constexpr int kChaptersRole = Qt::UserRole + 1;
 constexpr int kCompleteRole = Qt::UserRole + 2;
 constexpr int kRowHeight = 20;
+constexpr int kProgressColumn = 4;
+
+// The progress column's text bar in the theme's blue, its percentage in the list's own colour.
+class ProgressBarDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const qsizetype split = text.lastIndexOf(u' ');
+        const QString bar = split > 0 ? text.left(split) : text;
+        const QString rest = split > 0 ? text.mid(split) : QString();
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor plain = selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Text);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(selected ? plain : QColor(0x34, 0x65, 0xa4));
+        painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, bar);
+        painter->setPen(plain);
+        painter->drawText(area.adjusted(opt.fontMetrics.horizontalAdvance(bar), 0, 0, 0),
+                          Qt::AlignVCenter | Qt::AlignLeft, rest);
+        painter->restore();
+    }
+};
 
 struct ToolDef {
     const char *label;
@@ -219,6 +254,7 @@ void main::initDatas()
                 QStringLiteral("进度")},
                {52, 250, 52, 52, 320}, kRowHeight, 0,
                {Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft});
+    ctrl_treeTasks->setItemDelegateForColumn(kProgressColumn, new ProgressBarDelegate(ctrl_treeTasks));
     refreshTasks();
 }
 
@@ -328,7 +364,7 @@ void main::setRowProgress(QTreeWidgetItem *item, int chapters, int complete)
     item->setData(0, kCompleteRole, complete);
     item->setText(3, QString::number(complete));
     item->setIcon(0, statusIcon(statusIconName(complete, chapters)));
-    item->setText(4, progressText(complete, chapters));
+    item->setText(kProgressColumn, progressText(complete, chapters));
 }
 
 void main::refreshTasks(const QList<qint64> &ids)
