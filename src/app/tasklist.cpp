@@ -46,12 +46,9 @@ QList<TaskCounts> readTaskCounts(const QList<qint64> &ids)
         "FROM CaptureTask t");
     QVariantList values;
     if (!ids.isEmpty()) {
-        QStringList marks;
-        for (qint64 id : ids) {
-            marks.append(QStringLiteral("?"));
+        for (qint64 id : ids)
             values.append(id);
-        }
-        sql += QStringLiteral(" WHERE t.id IN (%1)").arg(marks.join(QLatin1Char(',')));
+        sql += QStringLiteral(" WHERE t.id IN (%1)").arg(sqlPlaceholders(ids.size()));
     }
     sql += QStringLiteral(" ORDER BY t.id ASC");
     QList<TaskCounts> tasks;

@@ -15,17 +15,6 @@ const QString STR_LOG_WINDOW_TITLE = QStringLiteral("小说下载历史记录");
 
 namespace {
 
-// SQLite allows a limited number of bound values in one statement; long id lists go in parts.
-constexpr int kIdsPerStatement = 500;
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(u',');
-}
-
 LogRecord recordFromRow(const DbRow &row)
 {
     LogRecord r;
@@ -65,12 +54,12 @@ QList<LogRecord> readLogRecords(const std::optional<QList<qint64>> &ids)
             records.append(recordFromRow(row));
         return records;
     }
-    for (qsizetype from = 0; from < ids->size(); from += kIdsPerStatement) {
-        const QList<qint64> part = ids->mid(from, kIdsPerStatement);
+    for (qsizetype from = 0; from < ids->size(); from += INT_SQL_IDS_PER_STATEMENT) {
+        const QList<qint64> part = ids->mid(from, INT_SQL_IDS_PER_STATEMENT);
         QVariantList values;
         for (qint64 id : part)
             values.append(id);
-        const QString sql = kSelect + QStringLiteral(" WHERE id IN (%1) ORDER BY id").arg(placeholders(part.size()));
+        const QString sql = kSelect + QStringLiteral(" WHERE id IN (%1) ORDER BY id").arg(sqlPlaceholders(part.size()));
         for (const DbRow &row : getDatabFromSQL(sql, values, STR_SETUP_DB))
             records.append(recordFromRow(row));
     }
@@ -84,12 +73,12 @@ bool deleteLogRecords(const QList<qint64> &ids)
     if (ids.isEmpty())
         return true;
     QList<DbStatement> statements;
-    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
-        const QList<qint64> part = ids.mid(from, kIdsPerStatement);
+    for (qsizetype from = 0; from < ids.size(); from += INT_SQL_IDS_PER_STATEMENT) {
+        const QList<qint64> part = ids.mid(from, INT_SQL_IDS_PER_STATEMENT);
         QVariantList values;
         for (qint64 id : part)
             values.append(id);
-        statements.append({QStringLiteral("DELETE FROM log WHERE id IN (%1)").arg(placeholders(part.size())), values});
+        statements.append({QStringLiteral("DELETE FROM log WHERE id IN (%1)").arg(sqlPlaceholders(part.size())), values});
     }
     return setDatabInTransaction(statements, STR_SETUP_DB);
 }

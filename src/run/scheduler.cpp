@@ -563,17 +563,14 @@ bool CaptureScheduler::flushMarks()
     m_markTimer.stop();
     // Marks join the queue of task.db writes at this point, so every write lands in the order it
     // was made (a reset's "not complete" never overtakes an earlier mark, nor the reverse).
-    constexpr int kBatch = 500;
     while (!m_pendingMarks.isEmpty()) {
-        const QList<qint64> batch = m_pendingMarks.mid(0, kBatch);
-        QStringList marks;
+        const QList<qint64> batch = m_pendingMarks.mid(0, INT_SQL_IDS_PER_STATEMENT);
         QVariantList values;
-        for (const qint64 id : batch) {
-            marks.append(QStringLiteral("?"));
+        for (const qint64 id : batch)
             values.append(id);
-        }
-        m_pendingWrites.append({QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(marks.join(u',')),
-                                values, int(batch.size())});
+        m_pendingWrites.append(
+            {QStringLiteral("UPDATE ChaptersList SET complete = 1 WHERE id IN (%1)").arg(sqlPlaceholders(batch.size())),
+             values, int(batch.size())});
         m_pendingMarks.remove(0, batch.size());
     }
     // While task.db is held, one short try per retry interval: many tries in a row would add up

@@ -135,6 +135,15 @@ bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &
     }
 }
 
+QString sqlPlaceholders(qsizetype count)
+{
+    QString marks;
+    marks.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return marks;
+}
+
 qint64 getDataTableLastId(const QString &table, const QString &file)
 {
     // Table names are fixed by the program; only letters and underscores are accepted here.

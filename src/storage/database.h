@@ -37,6 +37,11 @@ struct DbStatement {
 };
 bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file);
 
+// "?,?,?" with `count` marks, for an "IN (...)" of bound values. SQLite takes a limited number of
+// bound values in one statement: long id lists go in parts of INT_SQL_IDS_PER_STATEMENT.
+QString sqlPlaceholders(qsizetype count);
+inline constexpr int INT_SQL_IDS_PER_STATEMENT = 500;
+
 // The largest id of a table, 0 when it is empty (or cannot be read).
 qint64 getDataTableLastId(const QString &table, const QString &file = QStringLiteral("system.db"));
 

@@ -19,9 +19,6 @@
 #include <memory>
 #include <thread>
 
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#endif
 
 using namespace tess;
 using namespace tess::test;
@@ -45,9 +42,10 @@ struct Fault {
     std::function<TestRoute(const TestRequest &)> faulty;
     int captured; // chapters expected captured at the end
     bool tls = false;
-    // Runs before the capture starts (disk, databases); may return false to skip the case.
+    // Runs before the capture starts (databases); false fails the case.
     std::function<bool(const QString &save)> prepare = {};
     bool lockTaskDb = false; // another connection holds "task.db" for two seconds from the start
+    enum class Disk { Normal, ReadOnly, Full } disk = Disk::Normal; // where the save folder lies
 };
 
 QString integrity()
@@ -79,9 +77,22 @@ TEST_P(FaultTable, NothingCapturedIsLostAndTheUserIsTold)
         return plain(200, page(n));
     });
     QString save = folder.file(QStringLiteral("books/测试书"));
+    std::unique_ptr<SmallDisk> disk; // root cannot bypass a read-only or a full file system
+    if (fault.disk != Fault::Disk::Normal) {
+        disk = std::make_unique<SmallDisk>(64);
+        if (!disk->mounted())
+            GTEST_SKIP() << "this machine cannot make the fault (no right to mount)";
+        save = disk->file(QStringLiteral("测试书"));
+    }
     QDir().mkpath(save);
-    if (fault.prepare && !fault.prepare(save))
-        GTEST_SKIP() << "this machine cannot make the fault (no right to mount)";
+    if (fault.disk == Fault::Disk::Full)
+        disk->fill();
+    if (fault.disk == Fault::Disk::ReadOnly) {
+        ASSERT_TRUE(disk->makeReadOnly());
+    }
+    if (fault.prepare) {
+        ASSERT_TRUE(fault.prepare(save));
+    }
     const StoredTask task = storeTask(kChapters, save, server.url(QString()).chopped(1));
 
     initHttpClient();
@@ -141,42 +152,6 @@ TEST_P(FaultTable, NothingCapturedIsLostAndTheUserIsTold)
     }
 }
 
-#ifdef Q_OS_LINUX
-// A save folder on a file system that cannot be written: root cannot bypass a read-only mount.
-bool mountReadOnly(const QString &save)
-{
-    const QByteArray at = QFile::encodeName(save);
-    if (::mount("tmpfs", at.constData(), "tmpfs", MS_RDONLY, "size=64k") != 0)
-        return false;
-    static std::vector<QByteArray> mounted; // unmounted when the test program ends
-    mounted.push_back(at);
-    std::atexit([] {
-        for (const QByteArray &m : mounted)
-            ::umount2(m.constData(), MNT_DETACH);
-    });
-    return true;
-}
-
-bool mountFull(const QString &save)
-{
-    const QByteArray at = QFile::encodeName(save);
-    if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
-        return false;
-    QFile filler(save + QStringLiteral("/.filler"));
-    if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-    }
-    static std::vector<QByteArray> mounted;
-    mounted.push_back(at);
-    std::atexit([] {
-        for (const QByteArray &m : mounted)
-            ::umount2(m.constData(), MNT_DETACH);
-    });
-    return true;
-}
-#endif
 
 // A chapter page whose content holds `inside` around the chapter's own text.
 TestRoute hostile(const QByteArray &inside)
@@ -242,10 +217,8 @@ const Fault kFaults[] = {
     {"server_error_500", [](const TestRequest &) { return plain(500, "<h1>500</h1>"); }, kChapters - 1},
     {"chapter_404", [](const TestRequest &) { return plain(404, "<h1>404</h1>"); }, kChapters - 1},
     {"invalid_certificate", {}, 0, true},
-#ifdef Q_OS_LINUX
-    {"read_only_save_folder", {}, 0, false, mountReadOnly},
-    {"full_disk", {}, 0, false, mountFull},
-#endif
+    {"read_only_save_folder", {}, 0, false, {}, false, Fault::Disk::ReadOnly},
+    {"full_disk", {}, 0, false, {}, false, Fault::Disk::Full},
     {"corrupt_system_db", {}, kChapters, false,
      [](const QString &) {
          return writeFile(databasePath(STR_SETUP_DB), QByteArray("this is not a database").repeated(100));

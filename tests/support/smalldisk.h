@@ -70,6 +70,16 @@ public:
         return false;
 #endif
     }
+    // Makes the disk read-only: no one, root included, can write to it any more.
+    bool makeReadOnly()
+    {
+#ifdef Q_OS_LINUX
+        return m_mounted &&
+               ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+        return false;
+#endif
+    }
     // Gives the space back.
     void empty() { QFile::remove(file(QStringLiteral(".filler"))); }
 
