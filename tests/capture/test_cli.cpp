@@ -2,6 +2,7 @@
 #include "capture/output.h"
 
 #include "fixturebook.h"
+#include "support/clirun.h"
 #include "support/smalldisk.h"
 #include "support/testfolder.h"
 #include "web/fetch.h"
@@ -20,10 +21,7 @@ using namespace tess;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using tess::test::CliRun;
 
 class Cli : public ::testing::Test {
 protected:
@@ -33,19 +31,8 @@ protected:
             GTEST_SKIP() << "tessarine-cli is not built";
         ASSERT_TRUE(book.start());
     }
-    static QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
-    CliRun run(const QStringList &args) const
-    {
-        QProcess p;
-        p.start(program(), QStringList{QStringLiteral("--home"), home.path()} + args);
-        CliRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static QString program() { return tess::test::cliProgram(); }
+    CliRun run(const QStringList &args) const { return tess::test::runCli(home.path(), args); }
     tess::test::FixtureBook book;
     QTemporaryDir home;
 };

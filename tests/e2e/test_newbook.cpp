@@ -14,6 +14,7 @@
 #include "run/taskstart.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "support/clirun.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "tasks/chapterindexformat.h"
@@ -39,7 +40,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -295,26 +295,9 @@ QMap<int, QString> epubChapters(const QString &path)
     return chapters;
 }
 
-struct CliResult {
-    int code = -1;
-    QString out, err;
-};
+using CliResult = test::CliRun;
 
-CliResult cli(const QString &home, const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TESS_CLI), QStringList{QStringLiteral("--home"), home} + args);
-    CliResult r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+CliResult cli(const QString &home, const QStringList &args) { return test::runCli(home, args); }
 
 // The written book: valid for epubcheck, every chapter with both its pages and without any
 // advert or empty line; `title` is the name of chapter n in it.

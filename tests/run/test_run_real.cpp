@@ -2,6 +2,7 @@
 
 #include "runfixture.h"
 #include "storage/filewrite.h"
+#include "support/clirun.h"
 #include "support/smalldisk.h"
 #include "support/testserver.h"
 #include "web/fetch.h"
@@ -286,12 +287,12 @@ TEST_F(RealRunTest, ASiteAskingForTooLongAWaitFailsItsChaptersWithAMessage)
 
 namespace {
 
-QPair<int, QString> cli(const QStringList &arguments)
+// `tessarine-cli --home HOME ARGS...`: its exit status and everything it printed.
+QPair<int, QString> cli(const QString &home, const QStringList &arguments)
 {
-    QProcess p;
-    p.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"), arguments);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+    const CliRun r = runCli(home, arguments, 30000);
+    EXPECT_NE(r.code, -1) << "tessarine-cli crashed or did not end";
+    return {r.code, r.out + r.err};
 }
 
 TEST(CommandLineTasks, ListsEveryStoredTaskWithItsCounts)
@@ -300,7 +301,7 @@ TEST(CommandLineTasks, ListsEveryStoredTaskWithItsCounts)
     const StoredTask a = storeTask(4, home.file(QStringLiteral("a")), QStringLiteral("http://127.0.0.1:1"), {1, 3});
     const StoredTask b = storeTask(2, home.file(QStringLiteral("b")), QStringLiteral("http://127.0.0.1:1"), {}, 0,
                                    QStringLiteral("UTF-8"), QStringLiteral("第二\t本"));
-    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("tasks")});
+    const auto [code, text] = cli(home.path(), {QStringLiteral("tasks")});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(text, QStringLiteral("%1\t测试书\t4\t2\n%2\t第二 本\t2\t0\n").arg(a.id).arg(b.id));
 }
@@ -322,7 +323,7 @@ TEST(CommandLineRun, RefusesBadArgumentsAndUnknownTasks)
         {"unknown task", {QStringLiteral("run"), QStringLiteral("99")}, 1},
     };
     for (const BadRun &c : cases) {
-        const auto [code, text] = cli(QStringList{QStringLiteral("--home"), home.path()} + c.arguments);
+        const auto [code, text] = cli(home.path(), c.arguments);
         EXPECT_EQ(code, c.code) << c.name << ": " << text.toStdString();
         EXPECT_FALSE(text.isEmpty()) << c.name;
     }
@@ -336,7 +337,7 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     TestProgramFolder home;
     const StoredTask task = storeTask(3, home.file(QStringLiteral("a")), server.url(QString()).chopped(1));
     ASSERT_TRUE(updateDbSetup(QStringLiteral("AutoTry"), 2));
-    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+    const auto [code, text] = cli(home.path(), {QStringLiteral("run"), QString::number(task.id),
                                    QStringLiteral("--mode"), QStringLiteral("single")});
     EXPECT_EQ(code, 1) << text.toStdString();
     EXPECT_EQ(server.totalRequests(), 6);
@@ -396,7 +397,7 @@ TEST(CommandLineRun, KilledInTheMiddleLosesNoMarkedChapterAndTheNextRunFetchesOn
         QMutexLocker l(&lock);
         requested.clear();
     }
-    const auto [code, text] = cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+    const auto [code, text] = cli(home.path(), {QStringLiteral("run"), QString::number(task.id),
                                    QStringLiteral("--mode"), QStringLiteral("multi")});
     EXPECT_EQ(code, 0) << text.toStdString();
     EXPECT_EQ(storedComplete(task.id), QList<int>(n, 1));
@@ -571,7 +572,7 @@ TEST(CommandLineRun, AFinishedTaskWithoutItsOutputIsWrittenAndGoneChapterFilesAr
     const QString save = home.file(QStringLiteral("books/书"));
     const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1), {1, 2, 3}, 2);
     auto run = [&] {
-        return cli({QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id),
+        return cli(home.path(), {QStringLiteral("run"), QString::number(task.id),
                     QStringLiteral("--mode"), QStringLiteral("multi")});
     };
     {

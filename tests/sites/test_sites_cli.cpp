@@ -1,9 +1,9 @@
 // tessarine-cli sites list / export / import.
 #include "sites/presetstore.h"
+#include "support/clirun.h"
 #include "support/testfolder.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,25 +11,11 @@ using namespace tess;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using test::CliRun;
 
-QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
+QString program() { return test::cliProgram(); }
 
-CliRun runCli(const QString &home, const QStringList &args)
-{
-    QProcess p;
-    p.start(program(), QStringList{QStringLiteral("--home"), home} + args);
-    CliRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+CliRun runCli(const QString &home, const QStringList &args) { return test::runCli(home, args, 60000); }
 
 void addSite(const QString &name, const QString &domain)
 {

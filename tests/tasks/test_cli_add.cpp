@@ -6,13 +6,13 @@
 #include "app/constants.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
+#include "support/clirun.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "web/url.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -20,10 +20,7 @@ using namespace tess::test;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using tess::test::CliRun;
 
 class CliAdd : public ::testing::Test {
 protected:
@@ -47,19 +44,8 @@ protected:
                                 .arg(i)
                                 .toUtf8());
     }
-    static QString program() { return QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"); }
-    CliRun run(const QStringList &args) const
-    {
-        QProcess p;
-        p.start(program(), QStringList{QStringLiteral("--home"), folder.path()} + args);
-        CliRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static QString program() { return tess::test::cliProgram(); }
+    CliRun run(const QStringList &args) const { return tess::test::runCli(folder.path(), args); }
     QString contentsUrl() const { return server.url(QStringLiteral("/book/")); }
 
     // Everything stored for a task but its ids, for comparing two tasks.

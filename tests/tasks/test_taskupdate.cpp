@@ -3,11 +3,11 @@
 
 #include "capture/output.h"
 #include "run/runfixture.h"
+#include "support/clirun.h"
 #include "support/testserver.h"
 #include "tasks/taskupdate.h"
 #include "web/fetch.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -250,8 +250,7 @@ TEST_F(TaskUpdateTest, ABookWhoseChapterFilesWereRemovedComesOutWholeAfterTheUpd
 
 TEST_F(TaskUpdateTest, CommandLinePrintsOneLinePerTaskAndCapturesWithRun)
 {
-    const QString cli = QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli");
-    if (!QFileInfo(cli).isExecutable())
+    if (!QFileInfo(cliProgram()).isExecutable())
         GTEST_SKIP() << "tessarine-cli is not built";
     server.setFallback([](const TestRequest &request) {
         TestRoute route;
@@ -262,11 +261,9 @@ TEST_F(TaskUpdateTest, CommandLinePrintsOneLinePerTaskAndCapturesWithRun)
     const StoredTask grows = store(5, {1, 2, 3, 4, 5});
     serve(contentsPage({}, range(1, 7)));
     auto run = [&](const QStringList &args, QString *out) {
-        QProcess p;
-        p.start(cli, QStringList{QStringLiteral("--home"), folder.path(), QStringLiteral("update")} + args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        *out = QString::fromUtf8(p.readAllStandardOutput());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const CliRun r = runCli(folder.path(), QStringList{QStringLiteral("update")} + args, 60000);
+        *out = r.out;
+        return r.code;
     };
     QString out;
     EXPECT_EQ(run({QString::number(grows.id), QStringLiteral("--run")}, &out), 0);

@@ -1,9 +1,9 @@
 // The resolve, domain and fetch subcommands of the built tessarine-cli.
 
 #include "samples.h"
+#include "support/clirun.h"
 #include "support/testserver.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,41 +11,23 @@ using namespace tess::test;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 CliRun cli(const QStringList &arguments)
 {
     // A temporary program folder, so nothing is written beside the built executable.
     static QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("no_proxy"), QStringLiteral("127.0.0.1"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli"),
-            QStringList{QStringLiteral("--home"), home.path()} + arguments);
-    CliRun r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(home.path(), arguments, 30000);
 }
 
 TEST(CliWeb, ResolveAndDomain)
 {
     CliRun r = cli({QStringLiteral("resolve"), QStringLiteral("456.html"),
                     QStringLiteral("https://H/book/123/index.html")});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QStringLiteral("https://H/book/123/456.html\n"));
     r = cli({QStringLiteral("resolve"), QStringLiteral("/"), QStringLiteral("https://H/book/123/")});
     EXPECT_EQ(r.out, QStringLiteral("https://H\n"));
     r = cli({QStringLiteral("domain"), QStringLiteral("HTTP://H:8080/x")});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QStringLiteral("HTTP://H:8080\n"));
     r = cli({QStringLiteral("domain"), QStringLiteral("HTTP://H:8080/x"), QStringLiteral("--host-only")});
     EXPECT_EQ(r.out, QStringLiteral("H:8080\n"));
@@ -64,7 +46,7 @@ TEST(CliWeb, UsageErrorsExitWithTwoAndOneLine)
     };
     for (const QStringList &args : wrong) {
         const CliRun r = cli(args);
-        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.code, 2) << args.join(u' ').toStdString();
         EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
@@ -79,17 +61,17 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     server.setRoute(QStringLiteral("/missing"), 404, "<p>gone</p>");
 
     CliRun r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/gbk"))});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, page);
     EXPECT_TRUE(r.err.contains(QLatin1String("GB18030"))) << r.err.toStdString();
 
     r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/gbk")), QStringLiteral("--code"),
              QStringLiteral("UTF-8")});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains(QChar(0xFFFD)));
 
     r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/missing"))});
-    EXPECT_EQ(r.exitCode, 0); // an error page is still a response
+    EXPECT_EQ(r.code, 0); // an error page is still a response
     EXPECT_EQ(r.out, QStringLiteral("<p>gone</p>"));
     EXPECT_TRUE(r.err.contains(QLatin1String("404")));
 
@@ -97,7 +79,7 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     server.stop();
     r = cli({QStringLiteral("fetch"), gone, QStringLiteral("--timeout"), QStringLiteral("1"),
              QStringLiteral("--try"), QStringLiteral("1")});
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err.count(u'\n'), 3) << r.err.toStdString(); // two attempts and the reason
 }
