@@ -1,6 +1,6 @@
 // Figures for the capture engine: one chapter page from GBK bytes to treated text, and the final
 // outputs (EPUB book, merged text) of a long book.
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "capture/chapter.h"
 #include "capture/nextpage.h"
 #include "capture/output.h"

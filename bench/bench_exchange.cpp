@@ -1,7 +1,7 @@
 // Figures for the rule exchange file: parsing and writing a large file, and exporting and
 // importing a library of preset sites in a temporary program folder.
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/exchange.h"
 #include "sites/inifile.h"
 #include "sites/presetstore.h"

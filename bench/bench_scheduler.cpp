@@ -2,8 +2,8 @@
 // chapter page answers after 50 ms, a flaky one, and one that allows only 2 requests at once. Prints wall time against the ideal, the largest gap of a
 // 10 ms timer on the window thread during the run, and peak memory.
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
 #include "storage/schema.h"

@@ -2,8 +2,8 @@
 // chapters whose contents page (served on 127.0.0.1) now lists 5,010. Prints both medians and
 // their ratio.
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "capture/contentspage.h"
 #include "storage/database.h"
 #include "storage/schema.h"

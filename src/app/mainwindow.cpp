@@ -1,17 +1,18 @@
 #include "app/mainwindow.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
-#include "app/tasklist.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "dialogs/about.h"
 #include "dialogs/capturelogmanager.h"
 #include "dialogs/readme.h"
 #include "dialogs/systemsetup.h"
+#include "run/taskstart.h"
 #include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
 #include "storage/taskrecords.h"
+#include "tasks/tasklist.h"
 #include "tasks/taskupdate.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
@@ -483,7 +484,7 @@ void main::openTaskWindow(qint64 id)
 
 void main::onNewTask()
 {
-    captureTask wizard(this, m_tipTime, m_timeout, m_tryTime);
+    captureTask wizard(this, this, m_tipTime, m_timeout, m_tryTime);
     wizard.exec();
     // The user chose to open a task that already holds the address.
     if (const qint64 id = wizard.taskToOpen())
@@ -717,5 +718,7 @@ bool main::eventFilter(QObject *watched, QEvent *event)
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+bool openRunWindow(main &window, const main::RunRequest &request) { return showRunWindow(&window, window, request); }
 
 } // namespace tess

@@ -1,6 +1,9 @@
 #pragma once
 // The main window: the task list and its commands.
 
+#include "run/runwindowhost.h"
+#include "wizard/wizardhost.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -18,7 +21,7 @@ class QTreeWidgetItem;
 
 namespace tess {
 
-class main final : public QMainWindow {
+class main final : public QMainWindow, public RunWindowHost, public WizardHost {
     Q_OBJECT
 public:
     explicit main(QWidget *parent = nullptr);
@@ -32,15 +35,15 @@ public:
     QString code() const { return m_code; }
 
     // Adds a just generated task at the top of the list; with `start` opens its run window.
-    void addTaskToMainWindow(qint64 id, bool start = false);
+    void addTaskToMainWindow(qint64 id, bool start = false) override;
     // Opens the run window of a task (view mode when it is complete) and refreshes its row after.
     void openTaskWindow(qint64 id);
     // New settings from the settings dialog: timeout, tries, threads, encoding, tooltip seconds.
     void receiveDatas(const QVariantList &values);
     // The run window reset a task: complete = 0 shows it as not started.
-    void setTaskInfo(qint64 id, int complete);
+    void setTaskInfo(qint64 id, int complete) override;
     // Refreshes the given rows, or with no ids rebuilds the whole list.
-    void refreshTasks(const QList<qint64> &ids = {});
+    void refreshTasks(const QList<qint64> &ids = {}) override;
 
     // Commands of the toolbar, the menu and the keys.
     void onNewTask();
@@ -64,14 +67,7 @@ public:
     void showReadmeAtStart();
 
     // How a run window is opened. The opener runs the window modally and returns its isOK.
-    struct RunRequest {
-        qint64 taskId = 0;
-        bool viewMode = false;
-        int startMode = 0; // 0 manual, 1 smart, 2 multi-thread, 3 single-thread
-        int tipTime = 8;
-        int timeout = 15;
-        int tryTime = 3;
-    };
+    using RunRequest = tess::RunRequest;
     using RunWindowOpener = std::function<bool(main &window, const RunRequest &request)>;
     void setRunWindowOpener(RunWindowOpener opener) { m_runWindowOpener = std::move(opener); }
 
@@ -119,5 +115,8 @@ private:
     int m_thread = 10;
     QString m_code;
 };
+
+// The program's RunWindowOpener: the run window of the request over the main window.
+bool openRunWindow(main &window, const main::RunRequest &request);
 
 } // namespace tess

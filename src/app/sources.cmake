@@ -1,11 +1,5 @@
-# Files of src/app
-list(APPEND TESS_CORE_SOURCES
-  app/constants.cpp
-  app/embeddedimages.cpp
-  app/programfolder.cpp
-  app/tasklist.cpp
-)
-list(APPEND TESS_GUI_SOURCES
+# Files of src/app: the top of the windowed program, seen by nothing below it.
+set(TESS_APP_SOURCES
   app/mainwindow.cpp
   app/startup.cpp
 )

@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/constants.h"
-#include "app/embeddedimages.h"
 #include "app/mainwindow.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/embeddedimages.h"
+#include "base/programfolder.h"
 #include "run/taskstart.h"
 #include "storage/database.h"
 #include "web/fetch.h"

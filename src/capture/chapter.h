@@ -1,7 +1,7 @@
 #pragma once
 // Capturing one chapter: its page addresses, the text of each page, and its chapter file.
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/taskrecords.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"

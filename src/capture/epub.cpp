@@ -1,6 +1,6 @@
 #include "capture/epub.h"
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "capture/texttools.h"
 #include "capture/zipfile.h"
 #include "web/fetch.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Writing the chapter files of a task as one EPUB 2 book.
 
-#include "app/constants.h"
+#include "base/constants.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Chapter file names and the final output of a task: merged text, ZIP archive or EPUB book.
 
-#include "app/constants.h"
+#include "base/constants.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "dialogs/about.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "buildconfig.h"
 #include "ui/desktop.h"
 #include "ui/images.h"

@@ -1,6 +1,6 @@
 #include "dialogs/capturelog.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "ui/markup.h"

@@ -1,6 +1,6 @@
 #include "dialogs/capturelogmanager.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "ui/desktop.h"

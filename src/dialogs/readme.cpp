@@ -1,7 +1,7 @@
 #include "dialogs/readme.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "dialogs/helpmarkup.h"
 #include "ui/images.h"
 #include "ui/prompter.h"

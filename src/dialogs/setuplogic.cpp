@@ -1,7 +1,7 @@
 #include "dialogs/setuplogic.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/database.h"
 #include "storage/settings.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/sourcecode.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "web/ruleregex.h"
 #include "web/tags.h"
 #include "web/url.h"

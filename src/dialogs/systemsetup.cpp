@@ -1,7 +1,7 @@
 #include "dialogs/systemsetup.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/schema.h"
 #include "ui/images.h"
 #include "ui/prompter.h"

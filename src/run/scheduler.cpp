@@ -1,7 +1,7 @@
 #include "run/scheduler.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/database.h"
 #include "storage/filewrite.h"
 #include "storage/settings.h"

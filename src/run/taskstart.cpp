@@ -1,7 +1,7 @@
 #include "run/taskstart.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -547,12 +547,12 @@ void TaskStart::reject()
         onClose();
 }
 
-bool openRunWindow(main &window, const main::RunRequest &request)
+bool showRunWindow(QWidget *parent, RunWindowHost &host, const RunRequest &request)
 {
-    TaskStart run(&window, request.taskId, request.viewMode ? 1 : 0, request.tipTime, request.timeout,
+    TaskStart run(parent, request.taskId, request.viewMode ? 1 : 0, request.tipTime, request.timeout,
                   request.tryTime, request.startMode);
-    run.setTaskInfo = [&window](qint64 id, int complete) { window.setTaskInfo(id, complete); };
-    run.refreshTasks = [&window](const QList<qint64> &ids) { window.refreshTasks(ids); };
+    run.setTaskInfo = [&host](qint64 id, int complete) { host.setTaskInfo(id, complete); };
+    run.refreshTasks = [&host](const QList<qint64> &ids) { host.refreshTasks(ids); };
     return run.showWindow();
 }
 

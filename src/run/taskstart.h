@@ -2,7 +2,7 @@
 // The capture run window of one task: output settings, the chapter list, the pass buttons and
 // the progress. The work itself is the CaptureScheduler's; this window shows it.
 
-#include "app/mainwindow.h"
+#include "run/runwindowhost.h"
 #include "run/scheduler.h"
 
 #include <QDialog>
@@ -102,7 +102,7 @@ private:
     QHash<qint64, QTreeWidgetItem *> m_items;
 };
 
-// Opens the run window for the main window (its RunWindowOpener) and returns isOK.
-bool openRunWindow(main &window, const main::RunRequest &request);
+// Opens the run window of a request modally over `parent`, talking back to `host`; returns isOK.
+bool showRunWindow(QWidget *parent, RunWindowHost &host, const RunRequest &request);
 
 } // namespace tess

@@ -2,8 +2,8 @@
 
 #include "storage/filewrite.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/presetstore.h"
 #include "sites/sitelibrary.h"
 #include "storage/database.h"

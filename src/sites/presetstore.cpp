@@ -1,6 +1,6 @@
 #include "sites/presetstore.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 

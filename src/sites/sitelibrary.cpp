@@ -1,6 +1,6 @@
 #include "sites/sitelibrary.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
 #include "storage/schema.h"

@@ -1,6 +1,6 @@
 #include "sites/websitemanager.h"
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "sites/exchange.h"
 #include "sites/presetstore.h"
 #include "sites/progresswindow.h"

@@ -1,6 +1,6 @@
 #include "storage/database.h"
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "storage/schema.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/database.h"
 
 namespace tess::schema {

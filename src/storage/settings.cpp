@@ -1,7 +1,7 @@
 #include "storage/settings.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/database.h"
 
 namespace tess::settings {

@@ -1,6 +1,6 @@
 #include "tasks/chapterlist.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "capture/texttools.h"
 #include "tasks/numerals.h"
 

@@ -1,7 +1,7 @@
 #include "tasks/createtask.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "capture/chapter.h"
 #include "capture/output.h"
 #include "storage/settings.h"
@@ -9,7 +9,6 @@
 #include "tasks/chapterindexformat.h"
 #include "tasks/taskexport.h"
 #include "tasks/taskstore.h"
-#include "web/htmltree.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -17,6 +16,7 @@
 #include "ui/ruleinfo.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
+#include "web/htmltree.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,6 +2,7 @@
 list(APPEND TESS_CORE_SOURCES
   tasks/chapterlist.cpp
   tasks/numerals.cpp
+  tasks/tasklist.cpp
   tasks/taskexport.cpp
   tasks/taskstore.cpp
   tasks/taskupdate.cpp

@@ -1,6 +1,6 @@
 #include "tasks/taskexport.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "storage/filewrite.h"
 #include "web/fetch.h"
 

@@ -1,7 +1,7 @@
 #include "tasks/taskstore.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "dialogs/capturelog.h"

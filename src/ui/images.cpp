@@ -1,8 +1,8 @@
 #include "ui/images.h"
 
-#include "app/constants.h"
-#include "app/embeddedimages.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/embeddedimages.h"
+#include "base/programfolder.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

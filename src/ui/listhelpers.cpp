@@ -1,6 +1,6 @@
 #include "ui/listhelpers.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "ui/listlogic.h"
 
 #include <QHeaderView>

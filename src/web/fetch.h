@@ -1,7 +1,7 @@
 #pragma once
 // Fetching pages, guessing and applying text encodings, plain text of HTML, text files.
 
-#include "app/constants.h"
+#include "base/constants.h"
 
 #include <QByteArray>
 #include <QList>

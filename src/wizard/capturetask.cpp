@@ -1,13 +1,12 @@
 #include "wizard/capturetask.h"
 
-#include "app/constants.h"
-#include "app/mainwindow.h"
+#include "base/constants.h"
 #include "dialogs/showsourcecode.h"
 #include "sites/siteeditorhost.h"
 #include "sites/websitemanager.h"
 #include "storage/database.h"
-#include "tasks/createtask.h"
 #include "storage/schema.h"
+#include "tasks/createtask.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -61,8 +60,8 @@ QString likeLiteral(const QString &text)
 
 } // namespace
 
-captureTask::captureTask(main *parent, int tipTime, int timeout, int _try)
-    : QDialog(parent), m_main(parent), m_tipTime(tipTime), m_timeout(timeout), m_try(_try)
+captureTask::captureTask(QWidget *parent, WizardHost *host, int tipTime, int timeout, int _try)
+    : QDialog(parent), m_host(host), m_tipTime(tipTime), m_timeout(timeout), m_try(_try)
 {
     initUI();
     initUI_datas();
@@ -689,8 +688,8 @@ void captureTask::sourceViewerClosed() { winSoursceCode = nullptr; }
 
 void captureTask::addTaskToMainWindow(qint64 taskId, bool start)
 {
-    if (m_main)
-        m_main->addTaskToMainWindow(taskId, start);
+    if (m_host)
+        m_host->addTaskToMainWindow(taskId, start);
     finish();
 }
 

@@ -6,6 +6,7 @@
 #include "dialogs/taginforeceiver.h"
 #include "sites/presetstore.h"
 #include "tasks/taskeditorhost.h"
+#include "wizard/wizardhost.h"
 #include "wizard/wizardrules.h"
 
 #include <QDialog>
@@ -18,7 +19,6 @@ class QTextEdit;
 
 namespace tess {
 
-class main;
 class showSourceCode;
 class SiteEditorHost;
 
@@ -42,8 +42,9 @@ extern const QString STR_DIALOG_EDIT_TASK_TITLE;
 class captureTask final : public QDialog, public TagInfoReceiver, public TaskEditorHost {
     Q_OBJECT
 public:
-    // New-task mode, opened by the main window (which may be null in tests).
-    explicit captureTask(main *parent, int tipTime = 8, int timeout = 15, int _try = 3);
+    // New-task mode, opened by the main window as parent and host (both may be null in tests).
+    explicit captureTask(QWidget *parent, WizardHost *host = nullptr, int tipTime = 8, int timeout = 15,
+                         int _try = 3);
     // Edit mode for the preset site `siteId`, opened by the preset website manager.
     captureTask(QWidget *parent, SiteEditorHost *host, qint64 siteId, int tipTime = 8, int timeout = 15,
                 int _try = 3);
@@ -131,7 +132,7 @@ private:
     void openTaskEditor(const QString &url, const WizardRuleList &rules);
     void finish();
 
-    main *m_main = nullptr;
+    WizardHost *m_host = nullptr;
     SiteEditorHost *m_siteHost = nullptr;
     qint64 m_intTaskId = 0;
     int m_tipTime = 8;

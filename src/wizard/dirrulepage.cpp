@@ -1,6 +1,6 @@
 #include "wizard/dirrulepage.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "web/tags.h"
 #include "wizard/pagehelpers.h"
 #include "wizard/wizardrules.h"

@@ -1,6 +1,6 @@
 #include "wizard/wizardrules.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "capture/output.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"

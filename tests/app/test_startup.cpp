@@ -1,6 +1,6 @@
-#include "app/constants.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "base/constants.h"
 #include "readonly.h"
 #include "storage/database.h"
 #include "support/testfolder.h"

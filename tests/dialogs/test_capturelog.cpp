@@ -1,6 +1,6 @@
 // The capture history's records: writing, reading, searching, deleting and the details.
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "dialogs/capturelog.h"
 #include "storage/database.h"
 #include "storage/schema.h"

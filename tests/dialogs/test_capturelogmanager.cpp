@@ -1,7 +1,7 @@
 // The history window: records following their tasks, details, search, deletion and the menu.
 
-#include "app/constants.h"
 #include "app/mainwindow.h"
+#include "base/constants.h"
 #include "dialogs/capturelog.h"
 #include "dialogs/capturelogmanager.h"
 #include "run/runfixture.h"

@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "base/constants.h"
 #include "dialogs/readme.h"
 #include "support/testfolder.h"
 #include "ui/prompter.h"

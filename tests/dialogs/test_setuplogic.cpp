@@ -1,6 +1,6 @@
 // The settings dialog's logic: ranges, the template check and writing the eight keys.
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "dialogs/setuplogic.h"
 #include "storage/database.h"
 #include "storage/schema.h"

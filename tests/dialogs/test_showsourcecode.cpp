@@ -1,4 +1,4 @@
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "dialogs/busyfetch.h"
 #include "dialogs/showsourcecode.h"
 #include "dialogs/taginforeceiver.h"

@@ -1,7 +1,7 @@
 // The settings dialog: filling, marking changes, checks, confirming and closing.
 
-#include "app/constants.h"
 #include "app/mainwindow.h"
+#include "base/constants.h"
 #include "dialogs/systemsetup.h"
 #include "storage/database.h"
 #include "storage/schema.h"

@@ -9,8 +9,8 @@
 #include "../capture/ziptesting.h"
 #include "demobook.h"
 
-#include "app/constants.h"
 #include "app/mainwindow.h"
+#include "base/constants.h"
 #include "run/taskstart.h"
 #include "storage/database.h"
 #include "storage/schema.h"

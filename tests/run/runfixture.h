@@ -1,7 +1,7 @@
 #pragma once
 // Stored tasks and a scripted capture engine for the scheduler's tests.
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
 #include "storage/schema.h"

@@ -1,7 +1,8 @@
 // The run window: opening states, chapter actions, output settings and closing.
 
-#include "runfixture.h"
+#include "app/mainwindow.h"
 #include "run/taskstart.h"
+#include "runfixture.h"
 #include "support/testserver.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"

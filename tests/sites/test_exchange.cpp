@@ -1,6 +1,6 @@
 // Export and import of preset sites through the rule exchange file.
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/exchange.h"
 #include "sites/presetstore.h"
 #include "sites/sitelibrary.h"

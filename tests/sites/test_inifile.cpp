@@ -1,5 +1,5 @@
 // The exchange file's INI dialect: our reader and writer, checked against Python's configparser.
-#include "app/constants.h"
+#include "base/constants.h"
 #include "sites/exchange.h"
 #include "sites/inifile.h"
 #include "sites/presetstore.h"

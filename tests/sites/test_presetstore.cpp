@@ -1,4 +1,4 @@
-#include "app/constants.h"
+#include "base/constants.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
 #include "support/testfolder.h"

@@ -1,6 +1,6 @@
 // The preset website manager and the import's progress window, with scripted answers.
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/exchange.h"
 #include "sites/presetstore.h"
 #include "sites/progresswindow.h"

@@ -1,6 +1,6 @@
 #include "support/testfolder.h"
 
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 
 #include <QDir>
 #include <QFile>

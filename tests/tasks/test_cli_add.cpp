@@ -3,7 +3,7 @@
 
 #include "tasks/createtask.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
 #include "support/clirun.h"

@@ -3,8 +3,8 @@
 #include "tasks/chapterindexformat.h"
 #include "tasks/createtask.h"
 
-#include "app/constants.h"
 #include "app/mainwindow.h"
+#include "base/constants.h"
 #include "storage/database.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"

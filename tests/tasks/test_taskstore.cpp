@@ -1,8 +1,8 @@
 // Storing a new task: all rows in one transaction, the save folder created, the history row.
 #include "tasks/taskstore.h"
 
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"

@@ -1,4 +1,4 @@
-#include "app/programfolder.h"
+#include "base/programfolder.h"
 #include "support/testfolder.h"
 #include "ui/desktop.h"
 #include "ui/images.h"

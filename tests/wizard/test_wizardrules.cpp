@@ -1,6 +1,6 @@
 #include "fixturesite.h"
 
-#include "app/constants.h"
+#include "base/constants.h"
 #include "wizard/wizardrules.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/embeddedimages.h"
+#include "base/embeddedimages.h"
 
-#include "app/embeddedimages_data.h"
+#include "base/embeddedimages_data.h"
 
 namespace tess {
 

@@ -1,6 +1,6 @@
 // Subcommands for addresses and pages: resolve, domain, fetch.
 
-#include "app/cli/cli.h"
+#include "cli/cli.h"
 #include "web/fetch.h"
 #include "web/url.h"
 

@@ -1,7 +1,7 @@
 // tessarine-cli tasks / run: the stored tasks and a headless capture run of one of them.
 
-#include "app/cli/cli.h"
-#include "app/constants.h"
+#include "base/constants.h"
+#include "cli/cli.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
 #include "storage/schema.h"

@@ -1,6 +1,6 @@
 // Subcommand for the preset site library: sites list | export FILE [ID...] | import FILE.
 
-#include "app/cli/cli.h"
+#include "cli/cli.h"
 #include "sites/exchange.h"
 #include "sites/sitelibrary.h"
 #include "storage/schema.h"

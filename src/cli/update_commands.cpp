@@ -1,7 +1,7 @@
 // tessarine-cli update: stored tasks grow by the chapters their sites published since.
 
-#include "app/cli/cli.h"
-#include "app/constants.h"
+#include "base/constants.h"
+#include "cli/cli.h"
 #include "storage/database.h"
 #include "storage/settings.h"
 #include "tasks/taskupdate.h"

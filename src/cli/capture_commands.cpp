@@ -1,12 +1,12 @@
 // tessarine-cli toc / chapter / output: the capture engine on one contents page, one chapter, or
 // a set of chapter files.
 
-#include "app/cli/cli.h"
-#include "app/cli/options.h"
 #include "capture/chapter.h"
 #include "capture/contents.h"
 #include "capture/contentspage.h"
 #include "capture/output.h"
+#include "cli/cli.h"
+#include "cli/options.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
 

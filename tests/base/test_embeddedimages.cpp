@@ -1,4 +1,4 @@
-#include "app/embeddedimages.h"
+#include "base/embeddedimages.h"
 
 #include <QBuffer>
 #include <QImage>

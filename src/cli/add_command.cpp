@@ -1,17 +1,17 @@
 // tessarine-cli add: stores a new task from a contents page, as the chapter list editor does.
 
-#include "app/cli/cli.h"
-#include "app/cli/options.h"
-#include "app/constants.h"
+#include "base/constants.h"
 #include "capture/contentspage.h"
+#include "cli/cli.h"
+#include "cli/options.h"
 #include "sites/presetstore.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
 #include "storage/taskrecords.h"
 #include "tasks/chapterlist.h"
 #include "tasks/taskstore.h"
-#include "web/htmltree.h"
 #include "web/fetch.h"
+#include "web/htmltree.h"
 #include "web/url.h"
 
 namespace tess::cli {

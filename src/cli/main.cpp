@@ -1,8 +1,8 @@
 // tessarine-cli: the program's functions from the command line, without windows.
 
-#include "app/cli/cli.h"
-#include "app/constants.h"
-#include "app/programfolder.h"
+#include "base/constants.h"
+#include "base/programfolder.h"
+#include "cli/cli.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "app/cli/options.h"
+#include "cli/options.h"
 
-#include "app/cli/cli.h"
+#include "cli/cli.h"
 
 namespace tess::cli {
 

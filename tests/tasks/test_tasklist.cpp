@@ -1,8 +1,8 @@
-#include "app/constants.h"
-#include "app/tasklist.h"
+#include "base/constants.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "support/testfolder.h"
+#include "tasks/tasklist.h"
 
 #include <gtest/gtest.h>
 

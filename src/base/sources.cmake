@@ -1,0 +1,8 @@
+# Files of src/base
+list(APPEND TESS_CORE_SOURCES
+  base/constants.cpp
+  base/embeddedimages.cpp
+  base/programfolder.cpp
+)
+list(APPEND TESS_GUI_SOURCES
+)
