@@ -3,56 +3,28 @@
 // worker threads (several at once or one at a time), the smart switch, retries, pause, reset,
 // selection capture and the final output. It lives on the window thread and is driven by the
 // event loop only; the window (or the command line) listens to its signals.
+//
+// The scheduler owns the run's state and wires the parts that work on it: the dispatcher with
+// its workers (dispatcher.h), the writer of completion marks (markswriter.h), the pass end with
+// the smart analysis and the output (passend.h) and the reading of the task (runbook.h). Here
+// are the commands: starting, retries, pause, reset, selection capture and closing.
 
+#include "run/dispatcher.h"
+#include "run/markswriter.h"
+#include "run/passend.h"
 #include "run/runengine.h"
+#include "run/runstate.h"
 #include "storage/taskrecords.h"
 #include "web/pacing.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
-#include <QTimer>
-#include <QHash>
-#include <QSet>
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace tess {
 
-class taskThread;
-
-// How a run window starts.
-enum StartMode { StartManual = 0, StartSmart = 1, StartMulti = 2, StartSingle = 3 };
-
 inline constexpr int INT_PROGRESSBAR_MAX = 400;
-// Smart analysis: the point is reached when at most COUNT chapters are left and more than MIN
-// were taken, or more than MAX were taken; ERR failures by then switch to one at a time.
-inline constexpr int INT_INTELLIGENCE_CHAPTER_COUNT = 50;
-inline constexpr int INT_INTELLIGENCE_CHAPTER_MIN = 15;
-inline constexpr int INT_INTELLIGENCE_CHAPTER_MAX = 30;
-inline constexpr int INT_INTELLIGENCE_CHAPTER_ERR = 8;
-
-// Delays of a run, in milliseconds. Tests shorten them.
-struct RunTimings {
-    int autoStart = 100;      // first automatic retry step after opening
-    int smartSwitch = 5000;   // from the switch decision to the single-thread pass
-    int manualGrace = 10000;  // a manual window closes without a question until then
-    int closeDelay = 500;     // from a confirmed close to the window's end
-    int backoffBase = INT_FETCH_BACKOFF_BASE_MS; // first wait for a site that pushes back
-};
-
-// One chapter row of the run window.
-struct RunChapter {
-    qint64 id = 0;
-    int serial = 0;
-    QString name;
-    QString url;
-    QString filename; // inside the save folder
-    int status = 0;   // 1: counted as complete
-};
 
 class CaptureScheduler final : public QObject {
     Q_OBJECT
@@ -62,10 +34,10 @@ public:
 
     // The capture engine; nothing is captured until one is set (defaultRunEngine() in the program).
     void setEngine(RunEngine engine);
-    void setTimings(const RunTimings &timings) { m_timings = timings; }
-    const RunTimings &timings() const { return m_timings; }
+    void setTimings(const RunTimings &timings) { m_s.timings = timings; }
+    const RunTimings &timings() const { return m_s.timings; }
     // Asked in a manual window when the smart analysis finds too many failures; true switches.
-    void setSwitchQuestion(std::function<bool()> ask) { m_askSwitch = std::move(ask); }
+    void setSwitchQuestion(std::function<bool()> ask) { m_s.askSwitch = std::move(ask); }
 
     // Reads the task, its chapters, its rules and the settings Thread and AutoTry. False (with
     // lastError()) when the task cannot be read.
@@ -94,62 +66,62 @@ public:
     // --- the window's output fields
     // A relative folder is taken inside the program folder.
     void setSavePath(const QString &path);
-    void setSaveModel(int model) { m_saveModel = model; }
-    void setCode(const QString &code) { m_code = code; }
-    QString savePath() const { return m_savePath; }
-    int saveModel() const { return m_saveModel; }
-    QString code() const { return m_code; }
+    void setSaveModel(int model) { m_s.saveModel = model; }
+    void setCode(const QString &code) { m_s.code = code; }
+    QString savePath() const { return m_s.savePath; }
+    int saveModel() const { return m_s.saveModel; }
+    QString code() const { return m_s.code; }
 
     // --- state
-    qint64 taskId() const { return m_taskId; }
-    QString bookName() const { return m_bookName; }
-    const QList<RunChapter> &chapters() const { return m_rows; }
-    int rowOf(qint64 chapterId) const;
-    QString chapterPath(const RunChapter &row) const;
-    int capturedAtOpening() const { return m_capturedAtOpening; }
-    QList<qint64> queue() const { return m_items; }
-    int count() const { return m_count; }
-    int complete() const { return m_complete; }
-    int index() const { return m_index; }
-    int thread() const { return m_thread; }
-    void setThread(int thread) { m_thread = qMax(1, thread); }
+    qint64 taskId() const { return m_s.taskId; }
+    QString bookName() const { return m_s.bookName; }
+    const QList<RunChapter> &chapters() const { return m_s.rows; }
+    int rowOf(qint64 chapterId) const { return m_s.rowOf(chapterId); }
+    QString chapterPath(const RunChapter &row) const { return m_s.chapterPath(row); }
+    int capturedAtOpening() const { return m_s.capturedAtOpening; }
+    QList<qint64> queue() const { return m_s.items; }
+    int count() const { return m_s.count; }
+    int complete() const { return m_s.complete; }
+    int index() const { return m_s.index; }
+    int thread() const { return m_s.thread; }
+    void setThread(int thread) { m_s.thread = qMax(1, thread); }
     // Time-out (seconds) and further attempts of every page fetch of the run; load() reads them
     // from the settings Timeout and TryTime.
     void setFetchLimits(int timeout, int tries);
-    int fetchTimeout() const { return m_fetchTimeout; }
-    int fetchTries() const { return m_fetchTries; }
+    int fetchTimeout() const { return m_s.fetchTimeout; }
+    int fetchTries() const { return m_s.fetchTries; }
     // True when every chapter is marked captured but the output of the save model is not there
     // (a run ended during the output, or the disk was full): a start over the empty queue writes it.
-    bool outputMissing() const { return m_outputMissing; }
+    bool outputMissing() const { return m_s.outputMissing; }
     // Completion marks not yet in task.db (its lock was held by another connection).
-    int pendingMarks() const;
-    int autoTry() const { return m_autoTry; }
-    void setAutoTry(int autoTry) { m_autoTry = autoTry; }
-    int tryTimc() const { return m_tryTimc; }
-    int startMode() const { return m_startMode; }
-    bool isGO() const { return m_isGO; }
-    bool isCapture() const { return m_isCapture; }
-    bool isOK() const { return m_isOK; }
-    bool isClose() const { return m_isClose; }
-    bool isAnalysised() const { return m_isAnalysised; }
-    bool isRecapture() const { return m_isRecapture; }
-    bool see() const { return m_see; }
-    bool passRunning() const { return m_passActive; }
-    bool passMultiThread() const { return m_passMulti; }
-    int running() const { return m_running; }
-    int passes() const { return m_passes; }
-    bool finishedRun() const { return m_finished; }
-    const CaptureRuleList &rules() const { return m_rules; }
+    int pendingMarks() const { return m_marks.pendingMarks(); }
+    int autoTry() const { return m_s.autoTry; }
+    void setAutoTry(int autoTry) { m_s.autoTry = autoTry; }
+    int tryTimc() const { return m_s.tryTimc; }
+    int startMode() const { return m_s.startMode; }
+    bool isGO() const { return m_s.isGO; }
+    bool isCapture() const { return m_s.isCapture; }
+    bool isOK() const { return m_s.isOK; }
+    bool isClose() const { return m_s.isClose; }
+    bool isAnalysised() const { return m_s.isAnalysised; }
+    bool isRecapture() const { return m_s.isRecapture; }
+    bool see() const { return m_s.see; }
+    bool passRunning() const { return m_s.passActive; }
+    bool passMultiThread() const { return m_s.passMulti; }
+    int running() const { return m_dispatcher.running(); }
+    int passes() const { return m_s.passes; }
+    bool finishedRun() const { return m_s.finished; }
+    const CaptureRuleList &rules() const { return m_s.rules; }
     // How many workers may fetch from each host at once; shrinks while a site pushes back.
-    const HostPacer &pacer() const { return *m_pacer; }
+    const HostPacer &pacer() const { return m_dispatcher.pacer(); }
 
     // Controls of the window as the scheduler wants them.
-    bool startEnabled() const { return m_startEnabled && !m_see; }
-    bool pauseEnabled() const { return !m_see; }
-    bool outputEnabled() const { return m_outputEnabled; }
-    bool retryLabels() const { return m_retryLabels; }
+    bool startEnabled() const { return m_s.startEnabled && !m_s.see; }
+    bool pauseEnabled() const { return !m_s.see; }
+    bool outputEnabled() const { return m_s.outputEnabled; }
+    bool retryLabels() const { return m_s.retryLabels; }
     // "" or the title suffix of the running pass.
-    QString titleSuffix() const { return m_titleSuffix; }
+    QString titleSuffix() const { return m_s.titleSuffix; }
 
 signals:
     // The progress bar value (0..INT_PROGRESSBAR_MAX) and the progress line.
@@ -174,145 +146,27 @@ signals:
     void finished(bool ok);
 
 private:
-    friend class taskThread;
-    struct Results {
-        QMutex lock;
-        QList<qint64> captured;
-        QList<qint64> errors;
-        QList<qint64> interrupted; // failed after a stop: queued again, not counted as failures
-        QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
-        QHash<QString, int> writeErrors;     // why chapter files could not be written, and how often
-        QList<qint64> hopeless;              // failed in a way a retry repeats (a page over a cap)
-    };
-    struct PendingStart {
-        bool multi = true;
-        int part = 0;
-    };
-
+    friend class PassEnd;
     bool captureBeforAction(bool resume);
     bool checkSavePath();
     void startPass(bool multi, int part);
-    void dispatch();
-    void startWorker(qint64 chapterId);
-    void onWorkerDone();
     void reportCaptured(qint64 chapterId, const QString &text);
     qint64 updateCaptureFileSize(qint64 chapterId);
-    bool isAnalysisNow() const;
-    void analysisCaptureCase();
-    void switchToSingle();
-    void maybeStartSwitch();
-    void captureOverAction();
-    bool outputFinalFile();
-    void afterPassEnd(bool retryFollows, bool outputFailed);
     void selectionChainEnded();
+    void rebuildQueueFromRows();
     void requestFinish();
     void tryFinishClose();
-    bool fileMissing(const RunChapter &row) const;
     void doReset(bool deleteFiles);
-    void rebuildQueueFromRows();
     void overTask();
     void setProgressValue(const QString &text, double forced = -1);
-    QList<qint64> takeCaptured();
     void setMessage(const QString &line);
-    bool flushMarks();
-    // A write to task.db, kept in order with the marks and retried until it lands.
-    void keepWrite(const QString &sql, const QVariantList &values);
-    bool outputInPlace() const;
-    void checkOutputAtOpening();
-    void reportReplacements();
-    void reportWriteErrors();
     void changed() { emit controlsChanged(); }
-    void signalStop();
 
-    RunEngine m_engine;
-    RunTimings m_timings;
-    std::function<bool()> m_askSwitch;
+    RunState m_s;
     QString m_lastError;
-
-    qint64 m_taskId = 0;
-    QString m_bookName;
-    QString m_bookUrl;
-    QList<RunChapter> m_rows;
-    QHash<qint64, int> m_rowIndex;
-    QVariantList m_taskRules;
-    QString m_pageNext; // next-page link texts of the chapters (PageModel 2)
-    int m_capturedAtOpening = 0;
-    QString m_savePath;
-    int m_saveModel = 0;
-    QString m_code;
-
-    QList<qint64> m_items;
-    std::shared_ptr<Results> m_results = std::make_shared<Results>();
-    int m_count = 0;
-    int m_complete = 0;
-    int m_index = 0;
-    int m_passFinished = 0; // chapters whose capture ended (either way) since the fresh start
-    int m_passSize = 0;     // chapters queued at the fresh start
-    int m_passAttempts = 0; // chapters whose capture ended in the current pass
-    CaptureRuleList m_rules;
-    bool m_rulesBuilt = false;
-    int m_thread = 5;
-    int m_autoTry = 3;
-    int m_tryTimc = 0;
-    int m_startMode = StartManual;
-    bool m_isGO = true;
-    bool m_isCapture = false;
-    bool m_isOK = true;
-    bool m_isClose = false;
-    bool m_isAnalysised = false;
-    bool m_isRecapture = false;
-    bool m_see = false;
-    bool m_freshNext = false; // a reset happened since dispatching stopped
-
-    // pass
-    bool m_passActive = false;
-    bool m_passMulti = true;
-    int m_part = 0;
-    int m_running = 0;
-    int m_passes = 0;
-    bool m_inDispatch = false;
-    bool m_dispatchAgain = false;
-    bool m_passEnding = false;
-    std::optional<PendingStart> m_pendingStart;
-    int m_pendingReset = 0; // 1 delete files, 2 keep them
-    bool m_switchPending = false;
-    bool m_switchDelayDone = false;
-    bool m_selectionActive = false;
-    bool m_selectionHadQueue = false;
-    bool m_closeRequested = false;
-    bool m_closeDelayDone = false;
-    bool m_finished = false;
-
-    bool m_startEnabled = true;
-    bool m_outputEnabled = true;
-    bool m_retryLabels = false;
-    QString m_titleSuffix;
-
-    int m_fetchTimeout = 15;
-    int m_fetchTries = 3;
-    bool m_outputMissing = false;
-    QString m_openingNote;
-    // Chapters whose failure a retry would repeat: automatic retries pass them over, a start of
-    // the user's own tries them again.
-    QSet<qint64> m_hopeless;
-    bool m_autoStarting = false;
-    bool m_passAuto = false;
-    qint64 m_lastWriteFailure = -1;
-    qint64 m_finishWaitStarted = -1;
-
-    std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
-    StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
-    bool m_slowedDown = false; // a site of this run was slowed down
-
-    QList<qint64> m_pendingMarks;
-    struct PendingWrite {
-        QString sql;
-        QVariantList values;
-        int marks = 0; // completion marks it carries
-    };
-    QList<PendingWrite> m_pendingWrites;
-    QTimer m_markTimer;
-    QThreadPool m_pool;
+    MarksWriter m_marks;
+    Dispatcher m_dispatcher{m_s};
+    PassEnd m_passEnd{*this, m_s, m_dispatcher, m_marks};
 };
 
 } // namespace tess

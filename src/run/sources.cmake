@@ -1,6 +1,10 @@
 # Files of src/run
 list(APPEND TESS_CORE_SOURCES
   run/runengine.cpp
+  run/dispatcher.cpp
+  run/markswriter.cpp
+  run/passend.cpp
+  run/runbook.cpp
   run/scheduler.cpp
 )
 list(APPEND TESS_GUI_SOURCES

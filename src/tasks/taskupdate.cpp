@@ -1,4 +1,5 @@
 #include "tasks/taskupdate.h"
+#include "base/console.h"
 
 #include "base/constants.h"
 #include "base/programfolder.h"
@@ -44,11 +45,6 @@ QPair<int, int> misfit(const QHash<QString, int> &placed, const QHash<QString, i
     for (auto it = placed.cbegin(); it != placed.cend(); ++it)
         early += !storedIndex.contains(it.key()) && it.value() < lastKnownAt ? 1 : 0;
     return {steps, early};
-}
-
-void consoleLine(const QString &text)
-{
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Guessing and applying text encodings, plain text of HTML, and text files.
 
+#include "base/console.h"
 #include "web/fetch.h"
 
 #include "storage/filewrite.h"
@@ -23,12 +24,6 @@ const QStringList STRS_HTML_TAGS_ENTER = {
     QStringLiteral("/li"),   QStringLiteral("/ul"), QStringLiteral("/div"), QStringLiteral("/span")};
 
 namespace {
-
-void consoleLine(const QString &text)
-{
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
 
 struct ConverterCloser {
     void operator()(UConverter *c) const { ucnv_close(c); }

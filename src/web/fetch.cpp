@@ -1,6 +1,7 @@
 // Fetching pages with libcurl: one easy handle per attempt, so threads never share one.
 
 #include "web/fetch.h"
+#include "base/console.h"
 
 #include "web/pacing.h"
 
@@ -118,12 +119,6 @@ QByteArray addressBytes(const QString &url)
         }
     }
     return out;
-}
-
-void consoleLine(const QString &text)
-{
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 // An address is used as given: one without its scheme is malformed, as curl would otherwise

@@ -1,0 +1,79 @@
+#pragma once
+// The dispatcher of a run: takes chapters from the queue in order, starts a worker for each on
+// the pool while the pass has room (all threads, or one at a time) and the chapter's host a free
+// slot, and hears of each worker's end. What the workers report waits in a locked list.
+
+#include "run/runstate.h"
+#include "web/pacing.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+namespace tess {
+
+// What the workers of a pass report, on their threads.
+struct WorkerResults {
+    QMutex lock;
+    QList<qint64> captured;
+    QList<qint64> errors;
+    QList<qint64> interrupted;          // failed after a stop: queued again, not counted as failures
+    QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+    QHash<QString, int> writeErrors;    // why chapter files could not be written, and how often
+    QList<qint64> hopeless;             // failed in a way a retry repeats (a page over a cap)
+};
+
+// How the dispatcher tells its owner what happened, on the window thread.
+struct DispatchHooks {
+    // A captured chapter is counted; `text` goes on the progress line.
+    std::function<void(qint64 chapterId, const QString &text)> captured;
+    // Chapters were started or ended in a multi-thread pass: the smart analysis may look now.
+    std::function<void()> analyse;
+    // Nothing runs and nothing more may start: the pass is over.
+    std::function<void()> drained;
+};
+
+class Dispatcher final : public QObject {
+public:
+    Dispatcher(RunState &state, QObject *parent = nullptr);
+    ~Dispatcher() override;
+
+    void setHooks(DispatchHooks hooks) { m_hooks = std::move(hooks); }
+
+    // A pass begins: a fresh stop flag, the pool sized to the pass, the hosts' ceiling.
+    void beginPass();
+    // Starts what may start now; ends the pass when nothing runs and nothing may start.
+    void dispatch();
+    // Pause, reset and closing: waits for a site stop at once, running chapters finish.
+    void signalStop();
+    // Stops, waits for running workers to finish their chapter, and hears nothing more.
+    void shutDown();
+
+    int running() const { return m_running; }
+    WorkerResults &results() { return *m_results; }
+    QList<qint64> takeCaptured();
+    HostPacer &pacer() { return *m_pacer; }
+    const HostPacer &pacer() const { return *m_pacer; }
+
+private:
+    friend class taskThread;
+    void startWorker(qint64 chapterId);
+    void onWorkerDone();
+
+    RunState &m_s;
+    DispatchHooks m_hooks;
+    int m_running = 0;
+    bool m_inDispatch = false;
+    bool m_dispatchAgain = false;
+    std::shared_ptr<WorkerResults> m_results = std::make_shared<WorkerResults>();
+    std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
+    StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool m_pool;
+};
+
+} // namespace tess

@@ -1,0 +1,122 @@
+#include "run/runbook.h"
+
+#include "base/constants.h"
+#include "base/programfolder.h"
+#include "run/markswriter.h"
+#include "run/runstate.h"
+#include "storage/database.h"
+#include "storage/settings.h"
+
+namespace tess {
+
+bool readRunBook(RunState &s, qint64 taskId, QString &error)
+{
+    s.taskId = taskId;
+    s.rows.clear();
+    s.rowIndex.clear();
+    s.items.clear();
+    s.complete = 0;
+    try {
+        const DbRows task = getDatabFromSQL(
+            QStringLiteral("SELECT name, save, code, saveModel, url FROM CaptureTask WHERE id = ?"), {taskId}, STR_TASK_DB);
+        if (task.isEmpty()) {
+            error = QStringLiteral("任务%1不存在").arg(taskId);
+            return false;
+        }
+        s.bookName = task[0].value(0).toString();
+        s.savePath = absoluteInProgramFolder(task[0].value(1).toString());
+        s.code = task[0].value(2).toString().trimmed();
+        s.saveModel = intFromStr(task[0].value(3));
+        s.bookUrl = task[0].value(4).toString();
+
+        const DbRows chapters = getDatabFromSQL(
+            QStringLiteral("SELECT id, serial, name, url, complete, filename FROM ChaptersList WHERE task_id = ? ORDER BY id"),
+            {taskId}, STR_TASK_DB);
+        const int n = int(chapters.size());
+        s.rows.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const DbRow &r = chapters[i];
+            RunChapter row;
+            row.id = r.value(0).toLongLong();
+            row.serial = r.value(1).toInt();
+            row.name = r.value(2).toString();
+            row.url = r.value(3).toString();
+            row.status = r.value(4).toInt() == 1 ? 1 : 0;
+            // The stored name wins: a task that grew past a power of ten keeps the names its
+            // files were written under.
+            row.filename = r.value(5).toString();
+            if (row.filename.isEmpty())
+                row.filename = s.engine.chapterFilename(i + 1, n, row.name);
+            s.rowIndex.insert(row.id, i);
+            if (row.status == 0)
+                s.items.append(row.id);
+            else
+                ++s.complete;
+            s.rows.append(row);
+        }
+    } catch (const DatabaseError &e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+    s.capturedAtOpening = s.complete;
+    s.count = int(s.rows.size());
+    s.taskRules = getTaskRules(taskId);
+    s.pageNext = getTaskNextTexts(taskId).page;
+
+    // A stored encoding that is not an output encoding falls back to the setting.
+    const int code = codeIndex(s.code);
+    s.code = code >= 1 ? STRS_COMBOBOX_CODE.at(code) : settings::readText(settings::Key::Code, settings::Reader::RunWindow);
+    if (s.saveModel <= 0 || s.saveModel >= STRS_RADIOBUTTON_TEXT_LIST.size())
+        s.saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::RunWindow);
+    s.thread = settings::readInt(settings::Key::Thread, settings::Reader::RunWindow);
+    s.autoTry = settings::readInt(settings::Key::AutoTry, settings::Reader::RunWindow);
+    return true;
+}
+
+bool outputInPlace(const RunState &s)
+{
+    if (s.saveModel == 0 || s.rows.isEmpty())
+        return true;
+    QString stored;
+    try {
+        const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT filename FROM CaptureTask WHERE id = ?"), {s.taskId},
+                                            STR_TASK_DB);
+        if (!rows.isEmpty())
+            stored = rows[0].value(0).toString();
+    } catch (const DatabaseError &) {
+        return true; // unknown: nothing is redone on a guess
+    }
+    const QFileInfo output(stored);
+    return !stored.isEmpty() && output.isFile() && output.size() > 0;
+}
+
+void checkOutputAtOpening(RunState &s, MarksWriter &marks)
+{
+    s.outputMissing = false;
+    s.openingNote.clear();
+    if (!s.items.isEmpty() || s.rows.isEmpty() || outputInPlace(s))
+        return;
+    // Every chapter is marked, yet the book is not there: write it from the chapter files, or
+    // capture again the chapters whose files are gone too.
+    int gone = 0;
+    for (RunChapter &row : s.rows) {
+        const QFileInfo file(s.chapterPath(row));
+        if (file.isFile() && file.size() > 0)
+            continue;
+        row.status = 0;
+        --s.complete;
+        ++gone;
+        s.items.append(row.id);
+        marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+    }
+    s.complete = qMax(0, s.complete);
+    s.outputMissing = true;
+    s.see = false;
+    // Said when the run begins: nobody listens yet while the task loads.
+    if (gone > 0)
+        s.openingNote = QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone);
+    else
+        s.openingNote = QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。");
+}
+
+} // namespace tess

@@ -1,0 +1,26 @@
+#pragma once
+// The task as a run reads it when its window opens: the book, its chapter rows with their file
+// names, its rules, the output fields and the settings of a run; and the check that a book
+// marked complete still has its output.
+
+#include <QString>
+
+namespace tess {
+
+class MarksWriter;
+struct RunState;
+
+// Reads task `taskId` into `state` (its start mode and view mode are set by the caller). False,
+// with the reason in `error`, when the task cannot be read.
+bool readRunBook(RunState &state, qint64 taskId, QString &error);
+
+// True when the output of the save model is where the task's row says (or there is none to
+// have); also when that cannot be read, so that nothing is redone on a guess.
+bool outputInPlace(const RunState &state);
+
+// Every chapter marked captured but the output gone: the run writes it again from the chapter
+// files, and queues the chapters whose files are gone too. The note for the run's start is
+// kept in `state.openingNote`.
+void checkOutputAtOpening(RunState &state, MarksWriter &marks);
+
+} // namespace tess
