@@ -9,4 +9,5 @@ list(APPEND TESS_CORE_SOURCES
 )
 list(APPEND TESS_GUI_SOURCES
   run/taskstart.cpp
+  run/taskstart_commands.cpp
 )

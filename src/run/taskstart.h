@@ -28,6 +28,9 @@ extern const QString STR_TIP_MESSAGE_TEXT;
 class TaskStart final : public QDialog {
     Q_OBJECT
 public:
+    // The columns of the chapter list.
+    enum Column { ColSerial = 0, ColName = 1, ColUrl = 2, ColFile = 3, ColSize = 4, ColStatus = 5 };
+
     // `see` 1: the task was complete when opened (view mode). `autoMode` is the StartMode.
     TaskStart(QWidget *parent, qint64 taskId, int see = 0, int tipTime = 8, int timeout = 15, int _try = 3,
               int autoMode = 0);
