@@ -60,7 +60,7 @@ private:
     const std::function<ChapterCapture(const QString &, const CaptureRuleList &)> m_capture;
 };
 
-Dispatcher::Dispatcher(RunState &state, QObject *parent) : QObject(parent), m_s(state)
+Dispatcher::Dispatcher(RunState &state, DispatchHost &host) : m_s(state), m_host(host)
 {
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
@@ -135,7 +135,7 @@ void Dispatcher::dispatch()
                         done = m_results->captured.takeFirst();
                 }
                 if (done)
-                    m_hooks.captured(*done, m_s.rows[m_s.rowOf(id)].name);
+                    m_host.reportCaptured(*done, m_s.rows[m_s.rowOf(id)].name);
             }
             m_s.items.removeFirst();
             if (skip)
@@ -149,11 +149,11 @@ void Dispatcher::dispatch()
             ++started;
         }
         if (m_s.passMulti && started > 0)
-            m_hooks.analyse();
+            m_host.analyse();
     } while (m_dispatchAgain && m_s.passActive);
     m_inDispatch = false;
     if (m_s.passActive && m_running == 0 && (m_s.items.isEmpty() || !m_s.isGO))
-        m_hooks.drained();
+        m_host.passDrained();
 }
 
 void Dispatcher::startWorker(qint64 chapterId)
@@ -176,9 +176,9 @@ void Dispatcher::onWorkerDone()
     ++m_s.passAttempts;
     if (!m_s.passMulti) {
         for (const qint64 id : takeCaptured())
-            m_hooks.captured(id, m_s.rows[m_s.rowOf(id)].name);
+            m_host.reportCaptured(id, m_s.rows[m_s.rowOf(id)].name);
     } else {
-        m_hooks.analyse();
+        m_host.analyse();
     }
     dispatch();
 }

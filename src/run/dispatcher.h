@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPair>
 #include <QThreadPool>
-#include <functional>
 #include <memory>
 
 namespace tess {
@@ -28,22 +27,22 @@ struct WorkerResults {
     QList<qint64> hopeless;             // failed in a way a retry repeats (a page over a cap)
 };
 
-// How the dispatcher tells its owner what happened, on the window thread.
-struct DispatchHooks {
+// What the dispatcher tells its owner, on the window thread.
+class DispatchHost {
+public:
+    virtual ~DispatchHost() = default;
     // A captured chapter is counted; `text` goes on the progress line.
-    std::function<void(qint64 chapterId, const QString &text)> captured;
+    virtual void reportCaptured(qint64 chapterId, const QString &text) = 0;
     // Chapters were started or ended in a multi-thread pass: the smart analysis may look now.
-    std::function<void()> analyse;
+    virtual void analyse() = 0;
     // Nothing runs and nothing more may start: the pass is over.
-    std::function<void()> drained;
+    virtual void passDrained() = 0;
 };
 
 class Dispatcher final : public QObject {
 public:
-    Dispatcher(RunState &state, QObject *parent = nullptr);
+    Dispatcher(RunState &state, DispatchHost &host);
     ~Dispatcher() override;
-
-    void setHooks(DispatchHooks hooks) { m_hooks = std::move(hooks); }
 
     // A pass begins: a fresh stop flag, the pool sized to the pass, the hosts' ceiling.
     void beginPass();
@@ -66,7 +65,7 @@ private:
     void onWorkerDone();
 
     RunState &m_s;
-    DispatchHooks m_hooks;
+    DispatchHost &m_host;
     int m_running = 0;
     bool m_inDispatch = false;
     bool m_dispatchAgain = false;

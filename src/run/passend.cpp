@@ -3,7 +3,7 @@
 #include "base/console.h"
 #include "run/dispatcher.h"
 #include "run/markswriter.h"
-#include "run/scheduler.h"
+#include "run/runstate.h"
 
 #include <QTimer>
 
@@ -50,7 +50,7 @@ void PassEnd::switchToSingle()
     m_s.switchPending = true;
     m_s.switchDelayDone = m_s.startMode == StartManual;
     if (!m_s.switchDelayDone) {
-        QTimer::singleShot(m_s.timings.smartSwitch, &m_run, [this] {
+        QTimer::singleShot(m_s.timings.smartSwitch, m_timers, [this] {
             m_s.switchDelayDone = true;
             maybeStartSwitch();
         });
@@ -62,7 +62,7 @@ void PassEnd::maybeStartSwitch()
     if (!m_s.switchPending || !m_s.switchDelayDone || m_s.passActive || m_s.passEnding)
         return;
     m_s.switchPending = false;
-    m_run.generalCaptureStart(0);
+    m_run.startPass(false, 0);
 }
 
 // ---------------------------------------------------------------- pass end
@@ -73,11 +73,11 @@ void PassEnd::captureOverAction()
     m_s.passEnding = true;
     const QList<qint64> leftovers = m_dispatcher.takeCaptured();
     for (const qint64 id : leftovers)
-        emit m_run.chapterReported(id, m_run.updateCaptureFileSize(id), false);
+        m_run.countLateChapter(id);
     // Chapters that finished after the last dispatch still move the bar, so a finished pass
     // does not leave it where the last dispatch was; the pass-end line follows at once.
     if (!leftovers.isEmpty() && !m_s.isClose)
-        m_run.setProgressValue(QString());
+        m_run.showProgress(QString());
     QList<qint64> failed;
     QList<qint64> interrupted;
     {
@@ -97,7 +97,7 @@ void PassEnd::captureOverAction()
                   {m_s.count - int(m_s.items.size()) - int(failed.size()), m_s.taskId});
     m_s.isCapture = false;
     m_s.titleSuffix.clear();
-    emit m_run.passEnded(failed);
+    m_run.tellPassEnded(failed);
 
     bool retryFollows = false;
     bool outputFailed = false;
@@ -156,7 +156,7 @@ bool PassEnd::outputFinalFile()
         m_s.outputMissing = false;
         m_marks.write(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_s.taskId});
     }
-    emit m_run.outputWritten(result.message, result.path);
+    m_run.tellOutput(result.message, result.path);
     return result.ok;
 }
 
@@ -169,7 +169,7 @@ void PassEnd::afterPassEnd(bool retryFollows, bool outputFailed)
         m_s.pendingReset = 0;
         m_run.doReset(del);
     }
-    m_run.changed();
+    m_run.tellControls();
     if (m_s.closeRequested) {
         m_run.tryFinishClose();
         return;
@@ -182,7 +182,7 @@ void PassEnd::afterPassEnd(bool retryFollows, bool outputFailed)
     }
     if (retryFollows) {
         // A Pause or a close handled before this step runs stops it, as at the pass end itself.
-        QTimer::singleShot(0, &m_run, [this] {
+        QTimer::singleShot(0, m_timers, [this] {
             if (m_s.isGO && !m_s.isClose)
                 m_run.autoCaptureAction();
             else if (m_s.selectionActive && !m_s.isClose)
@@ -193,7 +193,7 @@ void PassEnd::afterPassEnd(bool retryFollows, bool outputFailed)
     } else if (m_s.pendingStart) {
         const RunState::PendingStart start = *m_s.pendingStart;
         m_s.pendingStart.reset();
-        QTimer::singleShot(0, &m_run, [this, start] { m_run.startPass(start.multi, start.part); });
+        QTimer::singleShot(0, m_timers, [this, start] { m_run.startPass(start.multi, start.part); });
     } else if (m_s.selectionActive) {
         m_run.selectionChainEnded();
     }

@@ -4,11 +4,13 @@
 // and the step that comes next (a retry, the switch, a waiting start, a reset, the close).
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
+
+class QObject;
 
 namespace tess {
 
-class CaptureScheduler;
 class Dispatcher;
 class MarksWriter;
 struct RunState;
@@ -20,10 +22,33 @@ inline constexpr int INT_INTELLIGENCE_CHAPTER_MIN = 15;
 inline constexpr int INT_INTELLIGENCE_CHAPTER_MAX = 30;
 inline constexpr int INT_INTELLIGENCE_CHAPTER_ERR = 8;
 
+// What the pass end needs of its owner: telling the window, and the steps that may follow.
+class PassEndHost {
+public:
+    virtual ~PassEndHost() = default;
+    virtual void setMessage(const QString &line) = 0;
+    // The progress bar as it stands, with `text` on the progress line.
+    virtual void showProgress(const QString &text) = 0;
+    // A chapter that finished after the last dispatch is counted (without its own line).
+    virtual void countLateChapter(qint64 chapterId) = 0;
+    // The pass is over; `failed` in the order of their failure.
+    virtual void tellPassEnded(const QList<qint64> &failed) = 0;
+    virtual void tellOutput(const QString &message, const QString &path) = 0;
+    virtual void tellControls() = 0;
+
+    virtual void startPass(bool multi, int part) = 0;
+    virtual void autoCaptureAction() = 0;
+    virtual void selectionChainEnded() = 0;
+    virtual void doReset(bool deleteFiles) = 0;
+    virtual void tryFinishClose() = 0;
+    virtual void overTask() = 0;
+};
+
 class PassEnd {
 public:
-    PassEnd(CaptureScheduler &run, RunState &state, Dispatcher &dispatcher, MarksWriter &marks)
-        : m_run(run), m_s(state), m_dispatcher(dispatcher), m_marks(marks)
+    // `timerContext` owns the timers of the steps that follow (the owner, on the window thread).
+    PassEnd(PassEndHost &host, QObject *timerContext, RunState &state, Dispatcher &dispatcher, MarksWriter &marks)
+        : m_run(host), m_timers(timerContext), m_s(state), m_dispatcher(dispatcher), m_marks(marks)
     {
     }
 
@@ -42,7 +67,8 @@ private:
     void reportReplacements();
     void reportWriteErrors();
 
-    CaptureScheduler &m_run;
+    PassEndHost &m_run;
+    QObject *m_timers;
     RunState &m_s;
     Dispatcher &m_dispatcher;
     MarksWriter &m_marks;

@@ -39,11 +39,6 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
 {
     setEngine({});
     m_s.askSwitch = [] { return true; };
-    m_dispatcher.setHooks({
-        [this](qint64 chapterId, const QString &text) { reportCaptured(chapterId, text); },
-        [this] { m_passEnd.analysisCaptureCase(); },
-        [this] { m_passEnd.captureOverAction(); },
-    });
     // The pacer calls from worker threads; the scheduler hears of it on its own thread (and not
     // at all once it is gone).
     HostPacer &pacer = m_dispatcher.pacer();
@@ -248,6 +243,11 @@ qint64 CaptureScheduler::updateCaptureFileSize(qint64 chapterId)
     row.status = 1;
     m_marks.mark(chapterId);
     return file.size();
+}
+
+void CaptureScheduler::countLateChapter(qint64 chapterId)
+{
+    emit chapterReported(chapterId, updateCaptureFileSize(chapterId), false);
 }
 
 void CaptureScheduler::reportCaptured(qint64 chapterId, const QString &text)

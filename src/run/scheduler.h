@@ -12,10 +12,7 @@
 #include "run/dispatcher.h"
 #include "run/markswriter.h"
 #include "run/passend.h"
-#include "run/runengine.h"
 #include "run/runstate.h"
-#include "storage/taskrecords.h"
-#include "web/pacing.h"
 
 #include <QList>
 #include <QObject>
@@ -26,7 +23,7 @@ namespace tess {
 
 inline constexpr int INT_PROGRESSBAR_MAX = 400;
 
-class CaptureScheduler final : public QObject {
+class CaptureScheduler final : public QObject, private DispatchHost, private PassEndHost {
     Q_OBJECT
 public:
     explicit CaptureScheduler(QObject *parent = nullptr);
@@ -55,13 +52,13 @@ public:
     void recaptureBook(bool deleteFiles);
     // mode 0 multi-thread, 1 single-thread.
     void onCaptureSelectionChapters(const QList<qint64> &selectedIds, int mode, bool forced);
-    void autoCaptureAction();
+    void autoCaptureAction() override;
     // Closing was confirmed: stop, let the running pass end, then finish.
     void confirmClose();
     // Finish without a question (view mode, finished run); waits for a running pass.
     void closeNow();
     // Shows the progress as it stands, without a chapter.
-    void showProgress(const QString &text);
+    void showProgress(const QString &text) override;
 
     // --- the window's output fields
     // A relative folder is taken inside the program folder.
@@ -146,27 +143,35 @@ signals:
     void finished(bool ok);
 
 private:
-    friend class PassEnd;
+    // What the dispatcher tells.
+    void reportCaptured(qint64 chapterId, const QString &text) override;
+    void analyse() override { m_passEnd.analysisCaptureCase(); }
+    void passDrained() override { m_passEnd.captureOverAction(); }
+    // What the pass end tells, and the steps it takes.
+    void setMessage(const QString &line) override;
+    void countLateChapter(qint64 chapterId) override;
+    void tellPassEnded(const QList<qint64> &failed) override { emit passEnded(failed); }
+    void tellOutput(const QString &message, const QString &path) override { emit outputWritten(message, path); }
+    void tellControls() override { changed(); }
+    void startPass(bool multi, int part) override;
+    void selectionChainEnded() override;
+    void doReset(bool deleteFiles) override;
+    void tryFinishClose() override;
+    void overTask() override;
+
     bool captureBeforAction(bool resume);
     bool checkSavePath();
-    void startPass(bool multi, int part);
-    void reportCaptured(qint64 chapterId, const QString &text);
     qint64 updateCaptureFileSize(qint64 chapterId);
-    void selectionChainEnded();
     void rebuildQueueFromRows();
     void requestFinish();
-    void tryFinishClose();
-    void doReset(bool deleteFiles);
-    void overTask();
     void setProgressValue(const QString &text, double forced = -1);
-    void setMessage(const QString &line);
     void changed() { emit controlsChanged(); }
 
     RunState m_s;
     QString m_lastError;
     MarksWriter m_marks;
-    Dispatcher m_dispatcher{m_s};
-    PassEnd m_passEnd{*this, m_s, m_dispatcher, m_marks};
+    Dispatcher m_dispatcher{m_s, *this};
+    PassEnd m_passEnd{*this, this, m_s, m_dispatcher, m_marks};
 };
 
 } // namespace tess
