@@ -15,21 +15,17 @@ const QString STR_WRITE_ERR_DISK_FULL = QStringLiteral("磁盘空间不足");
 namespace {
 std::atomic<int> g_failCountdown{0};
 std::atomic<bool> g_failEvery{false};
-std::atomic<bool> g_failing{false};
 
 bool injectedFailure()
 {
     int left = g_failCountdown.load();
     while (left > 0) {
-        if (g_failCountdown.compare_exchange_weak(left, left - 1)) {
-            if (left != 1)
-                return false;
-            if (g_failEvery.load())
-                g_failing = true;
-            return true;
-        }
+        if (g_failCountdown.compare_exchange_weak(left, left - 1))
+            return left == 1;
     }
-    return g_failing.load();
+    // Past the nth call: with `every`, each call fails, also one that read the count while the nth
+    // was still taking it.
+    return g_failEvery.load();
 }
 
 bool fail(QString *reason, const QString &text)
@@ -82,9 +78,9 @@ bool createFolders(const QString &folder, QString *reason)
 
 void injectWriteFailure(int nth, bool every)
 {
-    g_failing = false;
-    g_failEvery = nth > 0 && every;
+    g_failEvery = false;
     g_failCountdown = nth > 0 ? nth : 0;
+    g_failEvery = nth > 0 && every;
 }
 
 bool writeFileAtomically(const QString &file, const QByteArray &bytes, QString *reason)
