@@ -4,7 +4,6 @@
 #include "base/constants.h"
 #include "base/embeddedimages.h"
 #include "base/programfolder.h"
-#include "run/taskstart.h"
 #include "storage/database.h"
 #include "web/fetch.h"
 #include "wizard/capturetask.h"
