@@ -6,8 +6,9 @@
 //
 // The scheduler owns the run's state and wires the parts that work on it: the dispatcher with
 // its workers (dispatcher.h), the writer of completion marks (markswriter.h), the pass end with
-// the smart analysis and the output (passend.h) and the reading of the task (runbook.h). Here
-// are the commands: starting, retries, pause, reset, selection capture and closing.
+// the smart analysis and the output (passend.h) and the reading of the task (runbook.h). Its own
+// are the commands: starting a pass (scheduler.cpp), and retries, pause, reset, selection capture
+// and closing (scheduler_commands.cpp).
 
 #include "run/dispatcher.h"
 #include "run/markswriter.h"

@@ -6,6 +6,7 @@ list(APPEND TESS_CORE_SOURCES
   run/passend.cpp
   run/runbook.cpp
   run/scheduler.cpp
+  run/scheduler_commands.cpp
 )
 list(APPEND TESS_GUI_SOURCES
   run/taskstart.cpp
