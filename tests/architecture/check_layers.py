@@ -68,14 +68,15 @@ def check(src):
     faults = []
     folders = {}
     modules = {}
-    for folder in sorted(os.listdir(src)):
+    # Each folder's file names, read once: includes look up the module they point at.
+    listing = {folder: set(os.listdir(os.path.join(src, folder)))
+               for folder in os.listdir(src) if os.path.isdir(os.path.join(src, folder))}
+    for folder in sorted(listing):
         path = os.path.join(src, folder)
-        if not os.path.isdir(path):
-            continue
         if folder not in FLOOR:
             faults.append(f"{folder}/: a folder on no floor (add it to FLOORS and to docs/architecture.md)")
             continue
-        files = set(os.listdir(path))
+        files = listing[folder]
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -97,8 +98,7 @@ def check(src):
                     faults.append(f"{here}: includes \"{target}\" from a higher floor")
                 if to_folder != folder:
                     folders.setdefault(folder, set()).add(to_folder)
-                to_files = set(os.listdir(os.path.join(src, to_folder)))
-                to_mod = module_of(to_folder, os.path.basename(target), to_files)
+                to_mod = module_of(to_folder, os.path.basename(target), listing.get(to_folder, set()))
                 if to_mod != mod:
                     modules[mod].add(to_mod)
     cycle = find_cycle(folders)
