@@ -11,6 +11,7 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
+#include "storage/tasklock.h"
 #include "storage/taskrecords.h"
 #include "tasks/tasklist.h"
 #include "tasks/taskupdate.h"
@@ -545,15 +546,28 @@ void main::onRestartTask()
     if (answer == Answer::Cancel)
         return;
     int removed = 0;
+    QList<qint64> reset;
+    QStringList refused;
     for (qint64 id : ids) {
+        // A task being captured or updated elsewhere keeps its files and marks.
+        const FileLock lock = lockTask(id, QStringLiteral("重置"));
+        if (!lock.held()) {
+            refused.append(taskLockRefusal(id, lock));
+            continue;
+        }
         if (answer == Answer::Yes)
             removed += deleteChapterFile(id, 0);
-        resetTaskChapters(id);
+        if (resetTaskChapters(id))
+            reset.append(id);
+        else
+            refused.append(QStringLiteral("任务 %1 无法重置：%2").arg(id).arg(lastDbFailureText()));
     }
     refreshTasks(ids);
-    setStatus(QStringLiteral("已将“@1%1@1”个任务@2重置@2，可选择@2智能、多线程、单线程@2三种方式进行下载。").arg(ids.size()));
+    setStatus(QStringLiteral("已将“@1%1@1”个任务@2重置@2，可选择@2智能、多线程、单线程@2三种方式进行下载。").arg(reset.size()));
     if (removed > 0)
         setStatus(QStringLiteral("同时已删除已下载章节文件共@1%1@1个！").arg(removed), 0);
+    for (const QString &line : std::as_const(refused))
+        setStatus(line, 0);
 }
 
 void main::onDeleteTask()
@@ -569,11 +583,17 @@ void main::onDeleteTask()
         return;
     int removed = 0;
     int deleted = 0;
+    QStringList refused;
     for (qint64 id : ids) {
+        const FileLock lock = lockTask(id, QStringLiteral("删除"));
+        if (!lock.held()) {
+            refused.append(taskLockRefusal(id, lock));
+            continue;
+        }
         if (answer == Answer::No)
             removed += deleteChapterFile(id, 1);
         if (!deleteTaskRows(id)) {
-            consoleLine(QStringLiteral("删除任务 %1 失败").arg(id));
+            refused.append(QStringLiteral("任务 %1 无法删除：%2").arg(id).arg(lastDbFailureText()));
             continue;
         }
         delete taskRow(id);
@@ -582,6 +602,8 @@ void main::onDeleteTask()
     setStatus(QStringLiteral("已成功删除“@1%1@1”个任务！").arg(deleted));
     if (removed > 0)
         setStatus(QStringLiteral("同时删除“@1%1@1”个已下载章节以及任务最终输出的文件！").arg(removed), 0);
+    for (const QString &line : std::as_const(refused))
+        setStatus(line, 0);
     showInterlacedStyle(ctrl_treeTasks);
 }
 

@@ -92,7 +92,10 @@ int runAdd(const QStringList &arguments)
         {QStringLiteral("ad-plain"), QStringLiteral("清除表达式按原文匹配")},
         {QStringLiteral("ad-regular"), QStringLiteral("清除表达式为正则表达式（无预设时默认）")},
         {QStringLiteral("name"), QStringLiteral("任务名（默认为目录页的书名）"), QStringLiteral("BOOK")},
-        {QStringLiteral("save"), QStringLiteral("保存文件夹（默认为保存根目录下的书名文件夹）"), QStringLiteral("DIR")},
+        {QStringLiteral("save"),
+         QStringLiteral("保存文件夹（默认为保存根目录下以任务名命名、尚无其他任务使用的文件夹）"), QStringLiteral("DIR")},
+        {QStringLiteral("shared-folder"), QStringLiteral("允许保存到其他任务已使用的文件夹")},
+        {QStringLiteral("again"), QStringLiteral("即使已有同一目录页的任务，也新建任务")},
         {QStringLiteral("save-model"), QStringLiteral("输出方式 0-7（默认为系统设置）"), QStringLiteral("N")},
         {QStringLiteral("code"), QStringLiteral("任务的文本编码（默认为系统设置）"), QStringLiteral("ENC")},
         {QStringLiteral("dedupe"), QStringLiteral("删除重复章节：first 保留前面（删重1），last 保留后面（删重2）"),
@@ -101,6 +104,9 @@ int runAdd(const QStringList &arguments)
     if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
         return rc;
     const QString url = p.positionalArguments().first().trimmed();
+    // Asked before any page is fetched: the answer does not depend on it.
+    if (const TaskRef same = taskOfContentsUrl(url); same.id > 0 && !p.isSet(QStringLiteral("again")))
+        return failure(withoutMarkers(duplicateTaskMessage(same)) + QStringLiteral("（用 --again 仍可新建）"));
     // A new program folder has neither settings nor preset tables yet; the windowed program
     // makes them at start-up, and reading them must not report errors here either.
     schema::createSetupTable();
@@ -224,13 +230,17 @@ int runAdd(const QStringList &arguments)
     const QString book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
     task.name = p.isSet(QStringLiteral("name")) ? p.value(QStringLiteral("name")) : book;
     task.url = url;
-    task.save = p.isSet(QStringLiteral("save")) ? p.value(QStringLiteral("save")) : defaultSavePath(book);
+    task.save = p.isSet(QStringLiteral("save")) ? p.value(QStringLiteral("save")) : defaultSavePath(task.name);
+    task.again = p.isSet(QStringLiteral("again"));
+    task.sharedFolder = p.isSet(QStringLiteral("shared-folder"));
     task.code = code;
     task.saveModel = saveModel;
     task.rules = rules;
     const StoreResult stored = saveRulesInDatabase(task);
-    if (stored.id == 0)
-        return failure(withoutMarkers(stored.message));
+    if (stored.id == 0) {
+        const bool sharedFolder = taskUsingFolder(task.save).id > 0 && !task.sharedFolder;
+        return failure(withoutMarkers(stored.message) + (sharedFolder ? QStringLiteral("（用 --shared-folder 仍可使用该文件夹）") : QString()));
+    }
     if (!stored.message.isEmpty())
         err(withoutMarkers(stored.message) + u'\n');
     if (!presetName.isEmpty())

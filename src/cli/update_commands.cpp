@@ -23,7 +23,7 @@ int runUpdate(const QStringList &arguments)
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("TASK_ID..."), QStringLiteral("任务编号（见 tasks）"));
     const QCommandLineOption allOption(QStringLiteral("all"), QStringLiteral("检查所有已保存的任务"));
-    const QCommandLineOption runOption(QStringLiteral("run"), QStringLiteral("随后下载发现的新章节，与 run 相同"));
+    const QCommandLineOption runOption(QStringLiteral("run"), QStringLiteral("随后下载每个仍有未下载章节的任务（含此前发现的新章节），与 run 相同"));
     parser.addOption(allOption);
     parser.addOption(runOption);
     if (!parser.parse(arguments))
@@ -71,7 +71,8 @@ int runUpdate(const QStringList &arguments)
         QString name = r.name;
         name.replace(QRegularExpression(QStringLiteral("[\\t\\r\\n]")), QStringLiteral(" "));
         out(QStringLiteral("%1\t%2\t%3\t%4\n").arg(id).arg(name).arg(r.added).arg(r.chapters));
-        if (r.added > 0 || r.recapture > 0)
+        // Chapters found by an earlier check and not captured yet are captured too.
+        if (r.pending > 0)
             grown.append(id);
     }
     if (parser.isSet(runOption)) {

@@ -174,6 +174,15 @@ void Dispatcher::onWorkerDone()
     --m_running;
     ++m_s.passFinished;
     ++m_s.passAttempts;
+    QString writeError;
+    {
+        QMutexLocker locker(&m_results->lock);
+        if (!m_results->writeErrors.isEmpty())
+            writeError = m_results->writeErrors.constBegin().key();
+    }
+    // The next chapter would meet the same disk: the run stops at the first file it cannot write.
+    if (!writeError.isEmpty() && m_s.isGO)
+        m_host.chapterWriteFailed(writeError);
     if (!m_s.passMulti) {
         for (const qint64 id : takeCaptured())
             m_host.reportCaptured(id, m_s.rows[m_s.rowOf(id)].name);

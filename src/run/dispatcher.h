@@ -37,6 +37,8 @@ public:
     virtual void analyse() = 0;
     // Nothing runs and nothing more may start: the pass is over.
     virtual void passDrained() = 0;
+    // A chapter was fetched but its file could not be written (a full or read-only disk).
+    virtual void chapterWriteFailed(const QString &reason) = 0;
 };
 
 class Dispatcher final : public QObject {

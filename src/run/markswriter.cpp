@@ -78,14 +78,23 @@ bool MarksWriter::flush()
     while (!m_pendingWrites.isEmpty()) {
         const PendingWrite &next = m_pendingWrites.first();
         if (!writeTask(next.sql, next.values)) {
-            // Kept and tried again: a dropped mark would have the chapter fetched once more.
             m_lastFailure = QDateTime::currentMSecsSinceEpoch();
+            if (lastDbFailure() != DbFailure::Busy) {
+                // Kept, so that a later flush (at the end) may still land them, but not retried.
+                const bool first = m_fatal.isEmpty();
+                m_fatal = lastDbFailureText();
+                if (first && m_onFatal)
+                    m_onFatal(m_fatal);
+                return false;
+            }
+            // Kept and tried again: a dropped mark would have the chapter fetched once more.
             m_timer.start(kRetryMs);
             return false;
         }
         m_pendingWrites.removeFirst();
     }
     m_lastFailure = -1;
+    m_fatal.clear();
     m_timer.setInterval(kBatchMs);
     return true;
 }

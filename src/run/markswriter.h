@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <functional>
 
 namespace tess {
 
@@ -26,6 +27,11 @@ public:
     bool flush();
     // Completion marks not yet in task.db.
     int pendingMarks() const;
+    // Why task.db cannot be written when that is no passing lock (a read-only or full disk): such
+    // writes are kept but not retried by the timer, since waiting would not mend them. "" otherwise.
+    QString fatalError() const { return m_fatal; }
+    // Called once, on the window thread, when a write meets such a fault.
+    void setOnFatal(std::function<void(const QString &)> onFatal) { m_onFatal = std::move(onFatal); }
 
 private:
     struct PendingWrite {
@@ -38,6 +44,8 @@ private:
     QList<PendingWrite> m_pendingWrites;
     QTimer m_timer;
     qint64 m_lastFailure = -1;
+    QString m_fatal;
+    std::function<void(const QString &)> m_onFatal;
 };
 
 } // namespace tess

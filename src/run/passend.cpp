@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "run/dispatcher.h"
 #include "run/markswriter.h"
+#include "run/runbook.h"
 #include "run/runstate.h"
 
 #include <QTimer>
@@ -155,6 +156,8 @@ bool PassEnd::outputFinalFile()
     if (result.ok) {
         m_s.outputMissing = false;
         m_marks.write(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, m_s.taskId});
+        m_marks.write(QStringLiteral("INSERT OR REPLACE INTO TaskOutput (task_id, chapters, digest) VALUES (?, ?, ?)"),
+                      {m_s.taskId, qsizetype(m_s.rows.size()), outputDigest(m_s)});
     }
     m_run.tellOutput(result.message, result.path);
     return result.ok;

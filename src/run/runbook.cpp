@@ -5,6 +5,9 @@
 #include "run/markswriter.h"
 #include "run/runstate.h"
 #include "storage/database.h"
+#include "storage/schema.h"
+
+#include <QCryptographicHash>
 #include "storage/settings.h"
 
 namespace tess {
@@ -58,6 +61,8 @@ bool readRunBook(RunState &s, qint64 taskId, QString &error)
         error = QString::fromUtf8(e.what());
         return false;
     }
+    // Older task.db files lack the table of output records; the run writes one.
+    schema::createTaskOutputTable();
     s.capturedAtOpening = s.complete;
     s.count = int(s.rows.size());
     s.taskRules = getTaskRules(taskId);
@@ -90,11 +95,48 @@ bool outputInPlace(const RunState &s)
     return !stored.isEmpty() && output.isFile() && output.size() > 0;
 }
 
+QString outputDigest(const RunState &s)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const RunChapter &row : s.rows) {
+        hash.addData(row.url.toUtf8());
+        hash.addData("\n");
+        hash.addData(row.name.toUtf8());
+        hash.addData("\n");
+        hash.addData(row.filename.toUtf8());
+        hash.addData("\n");
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+namespace {
+// True when the task's output was written from another chapter list than the task holds now.
+// A task whose output was written before such records were kept counts as current.
+bool outputOutdated(const RunState &s)
+{
+    if (s.saveModel == 0)
+        return false;
+    try {
+        const DbRows rows =
+            getDatabFromSQL(QStringLiteral("SELECT chapters, digest FROM TaskOutput WHERE task_id = ?"), {s.taskId}, STR_TASK_DB);
+        if (rows.isEmpty())
+            return false;
+        return rows[0].value(0).toInt() != s.rows.size() || rows[0].value(1).toString() != outputDigest(s);
+    } catch (const DatabaseError &) {
+        return false; // no record kept yet
+    }
+}
+} // namespace
+
 void checkOutputAtOpening(RunState &s, MarksWriter &marks)
 {
     s.outputMissing = false;
     s.openingNote.clear();
-    if (!s.items.isEmpty() || s.rows.isEmpty() || outputInPlace(s))
+    if (!s.items.isEmpty() || s.rows.isEmpty())
+        return;
+    const bool inPlace = outputInPlace(s);
+    const bool outdated = inPlace && outputOutdated(s);
+    if (inPlace && !outdated)
         return;
     // Every chapter is marked, yet the book is not there: write it from the chapter files, or
     // capture again the chapters whose files are gone too.
@@ -113,10 +155,11 @@ void checkOutputAtOpening(RunState &s, MarksWriter &marks)
     s.outputMissing = true;
     s.see = false;
     // Said when the run begins: nobody listens yet while the task loads.
+    const QString why = outdated ? QStringLiteral("输出文件早于任务现在的章节列表") : QStringLiteral("输出文件不存在");
     if (gone > 0)
-        s.openingNote = QStringLiteral("输出文件不存在，且有@1%1@1个章节文件也已不在，这些章节将重新下载。").arg(gone);
+        s.openingNote = QStringLiteral("%1，且有@1%2@1个章节文件也已不在，这些章节将重新下载。").arg(why).arg(gone);
     else
-        s.openingNote = QStringLiteral("输出文件不存在，将以已下载的章节文件重新生成。");
+        s.openingNote = QStringLiteral("%1，将以已下载的章节文件重新生成。").arg(why);
 }
 
 } // namespace tess

@@ -18,7 +18,12 @@ bool readRunBook(RunState &state, qint64 taskId, QString &error);
 // have); also when that cannot be read, so that nothing is redone on a guess.
 bool outputInPlace(const RunState &state);
 
-// Every chapter marked captured but the output gone: the run writes it again from the chapter
+// A digest of the chapter list as an output is written from it: names, addresses and files in
+// order. The run keeps it with the task beside the output.
+QString outputDigest(const RunState &state);
+
+// Every chapter marked captured but the output gone, or written from another chapter list than
+// the task's (chapters added by an update since): the run writes it again from the chapter
 // files, and queues the chapters whose files are gone too. The note for the run's start is
 // kept in `state.openingNote`.
 void checkOutputAtOpening(RunState &state, MarksWriter &marks);

@@ -119,6 +119,7 @@ struct RunState {
     QString titleSuffix;
     bool slowedDown = false; // a site of this run was slowed down
     bool outputMissing = false;
+    bool runFailed = false; // stopped by a fault that retries cannot mend
     QString openingNote;
 
     int rowOf(qint64 chapterId) const { return rowIndex.value(chapterId, -1); }

@@ -5,7 +5,9 @@
 #include "storage/filewrite.h"
 #include "storage/settings.h"
 
+#include <QFile>
 #include <QTimer>
+#include <algorithm>
 
 namespace tess {
 
@@ -30,6 +32,9 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
 {
     setEngine({});
     m_s.askSwitch = [] { return true; };
+    // A read-only or full task.db is told at once: the chapters captured from here on could not
+    // be marked.
+    m_marks.setOnFatal([this](const QString &reason) { marksFailed(reason); });
     // The pacer calls from worker threads; the scheduler hears of it on its own thread (and not
     // at all once it is gone).
     HostPacer &pacer = m_dispatcher.pacer();
@@ -89,6 +94,15 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
 {
     m_s.see = see;
     m_s.startMode = startMode;
+    m_lockRefused = false;
+    if (!see) {
+        m_lock = lockTask(taskId, QStringLiteral("下载"));
+        if (!m_lock.held()) {
+            m_lockRefused = m_lock.busy();
+            m_lastError = taskLockRefusal(taskId, m_lock);
+            return false;
+        }
+    }
     if (!readRunBook(m_s, taskId, m_lastError))
         return false;
     setFetchLimits(settings::readInt(settings::Key::Timeout, settings::Reader::RunWindow),
@@ -158,17 +172,95 @@ bool CaptureScheduler::checkSavePath()
     return false;
 }
 
+bool CaptureScheduler::probeSaveFolder()
+{
+    // One small write tells a read-only or full folder before a single page is fetched.
+    const QString probe = QDir(m_s.savePath).filePath(QStringLiteral(".tessarine-write-test"));
+    QFile file(probe);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write("ok", 2) == 2 && file.flush();
+    const QString reason = file.errorString();
+    file.close();
+    QFile::remove(probe);
+    if (written)
+        return true;
+    failRun(QStringLiteral("@2保存文件夹@2无法写入：@1%1@1（%2），未开始下载。").arg(QDir::toNativeSeparators(m_s.savePath), reason));
+    return false;
+}
+
+void CaptureScheduler::requeueMissingFiles()
+{
+    // Files deleted since the last pass (the save folder emptied by hand) are captured again now,
+    // not after the window is opened anew.
+    QList<qint64> again;
+    for (RunChapter &row : m_s.rows) {
+        if (row.status != 1 || !m_s.fileMissing(row))
+            continue;
+        row.status = 0;
+        --m_s.complete;
+        m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+        emit rowStatusChanged(row.id);
+        again.append(row.id);
+    }
+    if (again.isEmpty())
+        return;
+    m_s.complete = qMax(0, m_s.complete);
+    QList<qint64> items = m_s.items + again;
+    std::sort(items.begin(), items.end(), [this](qint64 a, qint64 b) { return m_s.rowOf(a) < m_s.rowOf(b); });
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    m_s.items = items;
+    setMessage(QStringLiteral("有@1%1@1个已下载章节的文件已不在，将重新下载。").arg(again.size()));
+}
+
+void CaptureScheduler::failRun(const QString &line)
+{
+    m_s.runFailed = true;
+    m_s.isOK = false;
+    stop();
+    setMessage(line);
+    emit startRefused(line);
+    // A window opened to start closes as after any failed run, once its pass has ended; a manual
+    // one stays for the user to mend the fault and start again.
+    if (m_s.startMode != StartManual)
+        QTimer::singleShot(0, this, [this] { requestFinish(); });
+}
+
+void CaptureScheduler::marksFailed(const QString &reason)
+{
+    if (m_s.runFailed)
+        return;
+    failRun(QStringLiteral("@2task.db@2无法写入：@1%1@1，已停止下载。").arg(reason));
+}
+
+void CaptureScheduler::chapterWriteFailed(const QString &reason)
+{
+    if (m_s.runFailed)
+        return;
+    failRun(QStringLiteral("章节文件无法写入@2保存文件夹@2：@1%1@1，已停止下载，请检查磁盘后再试。").arg(reason));
+}
+
 bool CaptureScheduler::captureBeforAction(bool resume)
 {
     m_s.isOK = false;
     if (!checkSavePath())
         return false;
+    // A start of the user's own tries again after a fault; the automatic steps do not.
+    if (m_s.runFailed && m_s.autoStarting)
+        return false;
+    m_s.runFailed = false;
+    if (!resume && !probeSaveFolder())
+        return false;
     if (!resume) {
+        if (!m_s.selectionActive)
+            requeueMissingFiles();
         m_s.index = 0;
         m_s.passFinished = 0;
         m_s.passSize = int(m_s.items.size());
         m_marks.write(QStringLiteral("UPDATE CaptureTask SET save = ?, saveModel = ?, code = ? WHERE id = ?"),
                       {m_s.savePath, m_s.saveModel, m_s.code, m_s.taskId});
+        if (!m_marks.fatalError().isEmpty()) {
+            marksFailed(m_marks.fatalError());
+            return false;
+        }
         m_s.outputEnabled = false;
         m_s.rules = CaptureRuleList::fromTaskRules(m_s.taskRules, m_s.savePath, m_s.code);
         m_s.rules.PageNext = m_s.pageNext;

@@ -14,6 +14,7 @@
 #include "run/markswriter.h"
 #include "run/passend.h"
 #include "run/runstate.h"
+#include "storage/tasklock.h"
 
 #include <QList>
 #include <QObject>
@@ -37,10 +38,12 @@ public:
     // Asked in a manual window when the smart analysis finds too many failures; true switches.
     void setSwitchQuestion(std::function<bool()> ask) { m_s.askSwitch = std::move(ask); }
 
-    // Reads the task, its chapters, its rules and the settings Thread and AutoTry. False (with
-    // lastError()) when the task cannot be read.
+    // Reads the task, its chapters, its rules and the settings Thread and AutoTry, and (unless in
+    // view mode) takes the task's lock for the run's life. False (with lastError()) when the task
+    // cannot be read, or another window or process captures or updates it (lockRefused()).
     bool load(qint64 taskId, bool see, int startMode);
     QString lastError() const { return m_lastError; }
+    bool lockRefused() const { return m_lockRefused; }
 
     // Starts the automatic step 100 ms later and, for a manual window, the grace timer.
     void begin();
@@ -148,6 +151,7 @@ private:
     void reportCaptured(qint64 chapterId, const QString &text) override;
     void analyse() override { m_passEnd.analysisCaptureCase(); }
     void passDrained() override { m_passEnd.captureOverAction(); }
+    void chapterWriteFailed(const QString &reason) override;
     // What the pass end tells, and the steps it takes.
     void setMessage(const QString &line) override;
     void countLateChapter(qint64 chapterId) override;
@@ -162,6 +166,12 @@ private:
 
     bool captureBeforAction(bool resume);
     bool checkSavePath();
+    bool probeSaveFolder();
+    void requeueMissingFiles();
+    // A fault that further tries cannot mend (the save folder or task.db cannot be written): the
+    // run stops and says why; automatic retries do not follow.
+    void failRun(const QString &line);
+    void marksFailed(const QString &reason);
     qint64 updateCaptureFileSize(qint64 chapterId);
     void rebuildQueueFromRows();
     void requestFinish();
@@ -170,6 +180,8 @@ private:
 
     RunState m_s;
     QString m_lastError;
+    bool m_lockRefused = false;
+    FileLock m_lock;
     MarksWriter m_marks;
     Dispatcher m_dispatcher{m_s, *this};
     PassEnd m_passEnd{*this, this, m_s, m_dispatcher, m_marks};

@@ -215,7 +215,14 @@ void CaptureScheduler::overTask()
 {
     if (m_s.finished)
         return;
-    if (!m_marks.flush()) {
+    const bool flushed = m_marks.flush();
+    if (!flushed && !m_marks.fatalError().isEmpty()) {
+        // A read-only or full task.db: waiting would not help, and the run has failed.
+        m_s.isOK = false;
+        setMessage(QStringLiteral("@1%1@1个章节的完成标记未能写入@2task.db@2（%2），下次运行时将重新下载这些章节。")
+                       .arg(pendingMarks())
+                       .arg(m_marks.fatalError()));
+    } else if (!flushed) {
         // task.db is held by another connection: the run ends once its marks are in, so that no
         // captured chapter is fetched again; the window keeps working meanwhile.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();

@@ -313,8 +313,13 @@ bool TaskStart::init_datas()
 
 bool TaskStart::showWindow()
 {
-    if (!m_loaded)
-        return false; // a task that cannot be read has nothing to show
+    if (!m_loaded) {
+        // A task captured or updated elsewhere is said so; one that cannot be read has nothing
+        // to show.
+        if (m_scheduler.lockRefused())
+            prompter().showError(parentWidget(), QStringLiteral("任务正在下载"), m_scheduler.lastError());
+        return false;
+    }
     init_datas();
     m_scheduler.begin();
     if (!m_finished)

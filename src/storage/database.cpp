@@ -15,6 +15,42 @@ namespace tess {
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
 thread_local int t_busyTimeoutMs = kBusyTimeoutMs;
+thread_local DbFailure t_lastFailure = DbFailure::None;
+thread_local QString t_lastFailureText;
+
+DbFailure failureOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbFailure::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DbFailure::ReadOnly;
+    case SQLITE_FULL:
+        return DbFailure::Full;
+    default:
+        return DbFailure::Other;
+    }
+}
+
+QString failureText(DbFailure failure, const QString &detail)
+{
+    switch (failure) {
+    case DbFailure::None:
+        return {};
+    case DbFailure::Busy:
+        return QStringLiteral("数据库正被其他程序占用（%1）").arg(detail);
+    case DbFailure::ReadOnly:
+        return QStringLiteral("数据库文件无法写入，磁盘或文件为只读（%1）").arg(detail);
+    case DbFailure::Full:
+        return QStringLiteral("磁盘空间不足，数据库无法写入（%1）").arg(detail);
+    case DbFailure::Other:
+        break;
+    }
+    return QStringLiteral("数据库写入失败（%1）").arg(detail);
+}
 
 void bindValues(SQLite::Statement &query, const QVariantList &values)
 {
@@ -128,12 +164,27 @@ bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &
             query.exec();
         }
         transaction.commit();
+        t_lastFailure = DbFailure::None;
+        t_lastFailureText.clear();
         return true;
+    } catch (const SQLite::Exception &e) {
+        t_lastFailure = failureOf(e.getErrorCode());
+        t_lastFailureText = failureText(t_lastFailure, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("setDatabFromSQL:%1").arg(QString::fromUtf8(e.what()));
-        return false;
+        // DatabaseError of openDatabase: the file could not be opened for writing.
+        t_lastFailure = DbFailure::Other;
+        const QString what = QString::fromUtf8(e.what());
+        if (what.contains(QLatin1String("unable to open")) || what.contains(QLatin1String("readonly")))
+            t_lastFailure = DbFailure::ReadOnly;
+        t_lastFailureText = failureText(t_lastFailure, what);
     }
+    qWarning().noquote() << QStringLiteral("写入%1失败：%2").arg(file, t_lastFailureText);
+    return false;
 }
+
+DbFailure lastDbFailure() { return t_lastFailure; }
+
+QString lastDbFailureText() { return t_lastFailureText; }
 
 QString sqlPlaceholders(qsizetype count)
 {

@@ -37,6 +37,13 @@ struct DbStatement {
 };
 bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file);
 
+// What the last failed change (setDatabFromSQL, setDatabInTransaction) of this thread met: another
+// connection holding the file is worth waiting for, a read-only or full disk is not.
+enum class DbFailure { None, Busy, ReadOnly, Full, Other };
+DbFailure lastDbFailure();
+// The cause of the last failed change in words, "" when the last change went through.
+QString lastDbFailureText();
+
 // "?,?,?" with `count` marks, for an "IN (...)" of bound values. SQLite takes a limited number of
 // bound values in one statement: long id lists go in parts of INT_SQL_IDS_PER_STATEMENT.
 QString sqlPlaceholders(qsizetype count);

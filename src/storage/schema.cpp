@@ -68,6 +68,13 @@ const char *const TASK_CAPTURE_SETUP = "CREATE TABLE IF NOT EXISTS CaptureSetup 
                                        "value Text, "
                                        "regular Integer)";
 
+// What the output of a task was written from, so that a run can tell an output older than the
+// task's chapter list (an update since) from a current one.
+const char *const TASK_OUTPUT = "CREATE TABLE IF NOT EXISTS TaskOutput ("
+                                "task_id Integer PRIMARY KEY, "
+                                "chapters Integer, "
+                                "digest Text)";
+
 namespace {
 bool createAll(std::initializer_list<const char *> statements, const QString &file)
 {
@@ -81,7 +88,14 @@ bool createAll(std::initializer_list<const char *> statements, const QString &fi
 bool createSetupTable() { return createAll({SETUP}, STR_SETUP_DB); }
 bool createSiteTables() { return createAll({WEB_SITES, SITE_CAPTURE_SETUP}, STR_SETUP_DB); }
 bool createLogTable() { return createAll({LOG}, STR_SETUP_DB); }
-bool createTaskTablesAtStartup() { return createAll({CHAPTERS_LIST, CAPTURE_TASK, TASK_CAPTURE_SETUP}, STR_TASK_DB); }
-bool createTaskTablesAtGeneration() { return createAll({CAPTURE_TASK, CHAPTERS_LIST, TASK_CAPTURE_SETUP}, STR_TASK_DB); }
+bool createTaskTablesAtStartup()
+{
+    return createAll({CHAPTERS_LIST, CAPTURE_TASK, TASK_CAPTURE_SETUP, TASK_OUTPUT}, STR_TASK_DB);
+}
+bool createTaskTablesAtGeneration()
+{
+    return createAll({CAPTURE_TASK, CHAPTERS_LIST, TASK_CAPTURE_SETUP, TASK_OUTPUT}, STR_TASK_DB);
+}
+bool createTaskOutputTable() { return createAll({TASK_OUTPUT}, STR_TASK_DB); }
 
 } // namespace tess::schema

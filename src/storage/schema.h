@@ -14,12 +14,14 @@ extern const char *const LOG;
 extern const char *const CAPTURE_TASK;
 extern const char *const CHAPTERS_LIST;
 extern const char *const TASK_CAPTURE_SETUP;
+extern const char *const TASK_OUTPUT;
 
 // Each returns true when every statement succeeded.
 bool createSetupTable();                       // start-up, settings dialog
 bool createSiteTables();                       // WebSites, CaptureSetup: wizard, site manager
 bool createLogTable();                         // wizard, history window
-bool createTaskTablesAtStartup();              // ChaptersList, CaptureTask, CaptureSetup
+bool createTaskTablesAtStartup();              // ChaptersList, CaptureTask, CaptureSetup, TaskOutput
 bool createTaskTablesAtGeneration();           // CaptureTask, ChaptersList, CaptureSetup
+bool createTaskOutputTable();                  // TaskOutput: a run, before it writes an output
 
 } // namespace tess::schema

@@ -5,6 +5,7 @@ list(APPEND TESS_CORE_SOURCES
   storage/schema.cpp
   storage/settings.cpp
   storage/taskrecords.cpp
+  storage/tasklock.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

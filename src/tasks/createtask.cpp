@@ -399,6 +399,20 @@ void createTask::OK(int start)
     task.code = settings::readText(settings::Key::Code, settings::Reader::TaskGeneration);
     task.saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);
     task.rules = m_rules;
+    // The wizard asked about a task of the same contents page when the address was queried.
+    task.again = true;
+    if (const TaskRef other = taskUsingFolder(task.save); other.id > 0) {
+        const Answer a = prompter().askYesNo(
+            this, QStringLiteral("保存文件夹已被使用"),
+            QStringLiteral("保存文件夹“%1”已被任务“%2”使用。\n两个任务保存在同一文件夹中，章节文件和输出文件可能互相覆盖，"
+                           "重下或删除时也可能删除对方的文件。\n【是】仍使用该文件夹；\n【否】返回修改保存路径。")
+                .arg(QDir::toNativeSeparators(absoluteInProgramFolder(task.save.trimmed())), other.name));
+        if (a != Answer::Yes) {
+            setStatus(QStringLiteral("请修改@2保存路径@2：该文件夹已被任务“@1%1@1”使用。").arg(other.name));
+            return;
+        }
+        task.sharedFolder = true;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     resolveTaskCodes(task.rules, m_contentsCode, task.chapters.first().url, m_timeout, m_try);
     const StoreResult stored = saveRulesInDatabase(task);

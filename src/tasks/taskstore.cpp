@@ -8,11 +8,13 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
+#include "storage/tasklock.h"
 #include "storage/taskrecords.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <system_error>
 #include <filesystem>
 
@@ -53,10 +55,74 @@ void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const 
     }
 }
 
+namespace {
+QString folderKey(const QString &folder) { return QDir::cleanPath(absoluteInProgramFolder(folder.trimmed())); }
+
+// Every stored task's id, name and save folder (as folderKey makes them); none before the first.
+QList<std::pair<TaskRef, QString>> taskFolders()
+{
+    QList<std::pair<TaskRef, QString>> folders;
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return folders; // a question must not make the database
+    try {
+        for (const DbRow &row :
+             getDatabFromSQL(QStringLiteral("SELECT id, name, save FROM CaptureTask ORDER BY id"), {}, STR_TASK_DB))
+            folders.append({TaskRef{row.value(0).toLongLong(), row.value(1).toString()}, folderKey(row.value(2).toString())});
+    } catch (const DatabaseError &) {
+        // No task table yet: no folder in use.
+    }
+    return folders;
+}
+} // namespace
+
 QString defaultSavePath(const QString &bookName)
 {
     const QString root = settings::readText(settings::Key::SavePath, settings::Reader::TaskGeneration);
-    return QDir::cleanPath(root + u'/' + outputBaseName(bookName));
+    const QString base = QDir::cleanPath(root + u'/' + outputBaseName(bookName));
+    QSet<QString> used;
+    for (const auto &[task, folder] : taskFolders())
+        used.insert(folder);
+    QString path = base;
+    for (int n = 2; used.contains(folderKey(path)); ++n)
+        path = base + QStringLiteral("（%1）").arg(n);
+    return path;
+}
+
+TaskRef taskOfContentsUrl(const QString &url)
+{
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return {};
+    try {
+        const DbRows rows = getDatabFromSQL(QStringLiteral("SELECT id, name FROM CaptureTask WHERE url = ? ORDER BY id LIMIT 1"),
+                                            {url.trimmed()}, STR_TASK_DB);
+        if (!rows.isEmpty())
+            return {rows[0].value(0).toLongLong(), rows[0].value(1).toString()};
+    } catch (const DatabaseError &) {
+        // No task table yet.
+    }
+    return {};
+}
+
+TaskRef taskUsingFolder(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    for (const auto &[task, used] : taskFolders())
+        if (used == key)
+            return task;
+    return {};
+}
+
+QString duplicateTaskMessage(const TaskRef &task)
+{
+    return QStringLiteral("任务已存在：任务@1 %1 @1“%2”已是这个目录页的任务，未新建任务").arg(task.id).arg(task.name);
+}
+
+QString sharedFolderMessage(const QString &folder, const TaskRef &task)
+{
+    return QStringLiteral("保存文件夹“@1%1@1”已被任务@1 %2 @1“%3”使用，两个任务的章节文件和输出会互相覆盖，未新建任务")
+        .arg(QDir::toNativeSeparators(folderKey(folder)))
+        .arg(task.id)
+        .arg(task.name);
 }
 
 QString createSaveFolder(const QString &path)
@@ -111,6 +177,20 @@ StoreResult saveRulesInDatabase(const NewTask &task)
         result.message = QStringLiteral("未发现有章节链接存在，无法创建任务！");
         return result;
     }
+    // Two stores at once (two windows, two processes) must not both pass the checks below.
+    const FileLock lock = lockNewTask();
+    if (!lock.held()) {
+        result.message = QStringLiteral("无法新建任务：%1").arg(lock.busy() ? QStringLiteral("另一个任务正在保存，请稍后再试") : lock.holder());
+        return result;
+    }
+    if (const TaskRef same = taskOfContentsUrl(task.url); same.id > 0 && !task.again) {
+        result.message = duplicateTaskMessage(same);
+        return result;
+    }
+    if (const TaskRef other = taskUsingFolder(task.save); other.id > 0 && !task.sharedFolder) {
+        result.message = sharedFolderMessage(task.save, other);
+        return result;
+    }
     if (const QString refused = createSaveFolder(task.save); !refused.isEmpty()) {
         result.message = refused;
         return result;
@@ -147,7 +227,8 @@ StoreResult saveRulesInDatabase(const NewTask &task)
         statements.append({chapter, {i + 1, row.name, row.url, getChapterFilename(i + 1, count, row.name)}});
     }
     if (!setDatabInTransaction(statements, STR_TASK_DB)) {
-        result.message = QStringLiteral("写入任务数据库“@1%1@1”失败，任务未保存！").arg(databasePath(STR_TASK_DB));
+        result.message = QStringLiteral("写入任务数据库“@1%1@1”失败（%2），任务未保存！")
+                             .arg(databasePath(STR_TASK_DB), lastDbFailureText());
         return result;
     }
     result.id = getDataTableLastId(QStringLiteral("CaptureTask"), STR_TASK_DB);

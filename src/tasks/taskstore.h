@@ -20,6 +20,11 @@ struct NewTask {
     int saveModel = 0; // SaveModel
     WizardRuleList rules;
     ChapterRows chapters;
+    // Stored even when a task of the same contents page exists.
+    bool again = false;
+    // Stored even when another task saves into the same folder (their chapter files and outputs
+    // may then take each other's names).
+    bool sharedFolder = false;
 };
 
 struct StoreResult {
@@ -48,8 +53,22 @@ void resolveTaskCodes(WizardRuleList &rules, const QString &contentsCode, const 
                       int timeout = 15, int _try = 3);
 
 // The save folder proposed for a book: the SavePath setting (the program folder's "download"
-// when unset) joined with the book name made fit for one folder name.
+// when unset) joined with the book name made fit for one folder name. A folder that a stored task
+// saves into already gets a number: "书名（2）", "书名（3）"...
 QString defaultSavePath(const QString &bookName);
+
+struct TaskRef {
+    qint64 id = 0;
+    QString name;
+};
+// The first stored task whose contents page is `url`, or id 0.
+TaskRef taskOfContentsUrl(const QString &url);
+// The first stored task that saves into `folder` (relative folders live in the program folder),
+// or id 0.
+TaskRef taskUsingFolder(const QString &folder);
+// The refusals of saveRulesInDatabase for a task of the same page and a folder in use.
+QString duplicateTaskMessage(const TaskRef &task);
+QString sharedFolderMessage(const QString &folder, const TaskRef &task);
 
 // Creates every missing folder of `path` (a relative path lives in the program folder). "" when
 // the folder exists afterwards, otherwise the message naming the folder and the reason.
@@ -57,6 +76,9 @@ QString createSaveFolder(const QString &path);
 
 // Creates the save folder and writes the task. The rows of task.db are all written or none; the
 // history row of system.db follows (a failure there keeps the task and says so in `message`).
+// Refused, unless `again` / `sharedFolder`, when a task of the same contents page exists or
+// another task saves into the folder; the check and the insert happen under one lock, so two
+// processes cannot both store the same book.
 StoreResult saveRulesInDatabase(const NewTask &task);
 
 } // namespace tess

@@ -6,6 +6,7 @@
 #include "capture/contentspage.h"
 #include "capture/output.h"
 #include "storage/database.h"
+#include "storage/tasklock.h"
 #include "storage/taskrecords.h"
 #include "web/htmltree.h"
 
@@ -76,6 +77,12 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
     using Outcome = TaskUpdateResult::Outcome;
     TaskUpdateResult result;
     result.taskId = taskId;
+    const FileLock lock = lockTask(taskId, QStringLiteral("检查更新"));
+    if (!lock.held()) {
+        result.outcome = lock.busy() ? Outcome::Busy : Outcome::StoreFailed;
+        result.message = taskLockRefusal(taskId, lock);
+        return result;
+    }
     QString url, save;
     ContentsRule rule;
     QString dirCode;
@@ -156,6 +163,18 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
     const QSet<QString> onPage(page.chapters.links.cbegin(), page.chapters.links.cend());
     for (const QString &link : known)
         result.gone += onPage.contains(link) ? 0 : 1;
+    for (const DbRow &r : stored)
+        result.pending += r.value(4).toInt() == 1 ? 0 : 1;
+    if (!known.isEmpty() && result.gone == known.size()) {
+        // Every chapter under a new address: appending them would hold the book twice.
+        result.outcome = Outcome::Moved;
+        result.message = QStringLiteral("《@1%1@1》目录页上已找不到任务中的任何章节地址（网站可能更换了章节地址），任务未作改动，"
+                                        "请以新的目录页重新建立任务")
+                             .arg(result.name);
+        return result;
+    }
+    const QString cappedNote =
+        page.capped ? QStringLiteral("；目录页过多，只读取了前@1 %1 @1页").arg(page.pages) : QString();
 
     // The placement of repeated links is judged against the stored list, so it gets every repeat.
     const ChapterHyperlinks &pageList = page.all;
@@ -172,10 +191,13 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
     for (int k = 0; k < positions.size(); ++k) {
         const int serial = lastSerial + 1 + k;
         const QString name = pageList.names.value(positions[k]).trimmed();
+        // Under the task's lock nothing else adds rows; the condition still keeps a link that
+        // is there by now from being stored twice.
         statements.append({QStringLiteral("INSERT INTO ChaptersList (task_id, serial, name, url, complete, filename) "
-                                          "VALUES (?, ?, ?, ?, 0, ?)"),
+                                          "SELECT ?, ?, ?, ?, 0, ? WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM ChaptersList WHERE task_id = ? AND url = ?)"),
                            {taskId, serial, name, pageList.links[positions[k]],
-                            getChapterFilename(serial, newCount, name)}});
+                            getChapterFilename(serial, newCount, name), taskId, pageList.links[positions[k]]}});
     }
     if (!positions.isEmpty()) {
         // The book is written anew from every chapter file once the new ones are in: captured
@@ -194,7 +216,9 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
                 ++result.recapture;
             }
         }
-        statements.append({QStringLiteral("UPDATE CaptureTask SET chapter = ? WHERE id = ?"), {newCount, taskId}});
+        statements.append({QStringLiteral("UPDATE CaptureTask SET chapter = "
+                                          "(SELECT COUNT(*) FROM ChaptersList WHERE task_id = ?) WHERE id = ?"),
+                           {taskId, taskId}});
         if (!setDatabInTransaction(statements, STR_TASK_DB)) {
             result.outcome = Outcome::StoreFailed;
             result.message = QStringLiteral("《@1%1@1》的新章节无法写入 %2，任务未作改动").arg(result.name, STR_TASK_DB);
@@ -208,16 +232,17 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
 
     result.added = int(positions.size());
     result.chapters = newCount;
+    result.pending += result.added + result.recapture;
     if (result.added == 0) {
         result.outcome = Outcome::NothingNew;
-        result.message = QStringLiteral("《@1%1@1》没有发现新章节%2").arg(result.name, goneNote);
+        result.message = QStringLiteral("《@1%1@1》没有发现新章节%2%3").arg(result.name, goneNote, cappedNote);
     } else {
         result.outcome = Outcome::NewChapters;
-        result.message = QStringLiteral("《@1%1@1》发现@1 %2 @1个新章节，现共%3章%4")
+        result.message = QStringLiteral("《@1%1@1》发现@1 %2 @1个新章节，现共%3章%4%5")
                              .arg(result.name)
                              .arg(result.added)
                              .arg(newCount)
-                             .arg(goneNote);
+                             .arg(goneNote, cappedNote);
         if (result.recapture > 0)
             result.message += QStringLiteral("；已删除的@1 %1 @1个章节文件将重新下载，以生成完整的书").arg(result.recapture);
     }

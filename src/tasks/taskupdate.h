@@ -16,6 +16,8 @@ struct TaskUpdateResult {
         FetchFailed,   // the contents page could not be fetched
         NoChapters,    // the rule finds no chapter on the page (the site changed its layout?)
         StoreFailed,   // the new rows could not be written; nothing changed
+        Moved,         // the page shows none of the stored addresses: nothing changed
+        Busy,          // another window or process captures or updates the task
     };
     Outcome outcome = Outcome::TaskMissing;
     qint64 taskId = 0;
@@ -24,6 +26,7 @@ struct TaskUpdateResult {
     int chapters = 0;    // chapters of the task afterwards
     int gone = 0;        // stored chapters whose address the page no longer shows (kept)
     int recapture = 0;   // captured chapters whose files are gone, marked for capture again
+    int pending = 0;     // chapters not captured yet afterwards (new ones and older ones alike)
     QString message;     // for the status line, with emphasis markers
 
     bool ok() const { return outcome == Outcome::NewChapters || outcome == Outcome::NothingNew; }
@@ -34,7 +37,9 @@ struct TaskUpdateResult {
 // the position that keeps the known chapters in their stored order; `known` is in stored order.
 QList<int> newChapterPositions(const QStringList &pageLinks, const QStringList &known);
 
-// Reads task `taskId`'s contents page again and appends the chapters it lacks. Existing rows
+// Reads task `taskId`'s contents page again and appends the chapters it lacks, holding the task's
+// lock meanwhile (Busy when another run or update has it). A link the task holds by the time the
+// rows are written (stored meanwhile) is never added twice. Existing rows
 // (names, marks, files) stay as they are. With a save model that removed the chapter files
 // after the output, the captured chapters whose files are gone are marked for capture again, so
 // the next run writes the whole book, old chapters and new. `timeout` and `_try` as for fetches.

@@ -67,7 +67,7 @@ TEST(Startup, FirstStartInEmptyFolderCreatesTheTables)
     ASSERT_TRUE(QFileInfo(task).isFile());
     EXPECT_EQ(tableNames(system), QStringList{QStringLiteral("setup")});
     EXPECT_EQ(tableNames(task), (QStringList{QStringLiteral("ChaptersList"), QStringLiteral("CaptureTask"),
-                                             QStringLiteral("CaptureSetup")}));
+                                             QStringLiteral("CaptureSetup"), QStringLiteral("TaskOutput")}));
     EXPECT_EQ(
         tableSql(system, QStringLiteral("setup")),
         QStringLiteral("CREATE TABLE setup (id Integer PRIMARY KEY AUTOINCREMENT, name Text, value Text)"));

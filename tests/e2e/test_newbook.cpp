@@ -422,8 +422,9 @@ TEST_F(NewBookRoad, FromNewToAnEpubAndThePresetFoundForTheNextBook)
     EXPECT_EQ(second->text(3), QStringLiteral("0"));
 
     // The command line finds the same preset: its task has the rules of the wizard's.
-    const CliResult added = cli(folder.path(), {QStringLiteral("add"), contentsUrl(2), QStringLiteral("--dedupe"),
-                                                QStringLiteral("last"), QStringLiteral("--save-model"), QStringLiteral("6")});
+    const CliResult added = cli(folder.path(), {QStringLiteral("add"), contentsUrl(2), QStringLiteral("--again"),
+                                                QStringLiteral("--dedupe"), QStringLiteral("last"),
+                                                QStringLiteral("--save-model"), QStringLiteral("6")});
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
     const qint64 cliId = added.out.trimmed().toLongLong();
     auto ruleRows = [](qint64 id) {

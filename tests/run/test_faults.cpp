@@ -279,8 +279,8 @@ TEST(HostileNames, EveryWrittenPathStaysInsideTheSaveFolder)
     int written = 0;
     while (it.hasNext()) {
         const QFileInfo file(it.next());
-        if (file.absoluteDir() == QDir(folder.path()))
-            continue; // the databases of the program folder
+        if (file.absoluteDir() == QDir(folder.path()) || file.absoluteDir() == QDir(folder.file(QStringLiteral("locks"))))
+            continue; // the databases and the task locks of the program folder
         EXPECT_TRUE(file.canonicalFilePath().startsWith(inside)) << file.filePath().toStdString();
         ++written;
     }

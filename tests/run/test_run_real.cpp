@@ -457,7 +457,10 @@ TEST_F(RealRunTest, AFullDiskMarksNoChapterAndReportsNoSuccessThenTheNextRunComp
         ASSERT_TRUE(done.wait(20000));
         EXPECT_FALSE(done.at(0).value(0).toBool());
         EXPECT_FALSE(anyLineContains(lines, 0, QStringLiteral("已成功下载")));
-        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("有@16@1个章节文件无法写入：@2磁盘空间不足@2")));
+        // The first file that cannot be written stops the run: the book is not fetched again and again.
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("已停止下载")));
+        EXPECT_TRUE(anyLineContains(lines, 0, QStringLiteral("磁盘空间不足")));
+        EXPECT_LE(server.totalRequests(), 3) << "one page per worker at most";
         EXPECT_EQ(storedComplete(task.id), QList<int>(6, 0));
         expectNoEmptyChapterFile(save);
     }

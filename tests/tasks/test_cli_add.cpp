@@ -109,8 +109,14 @@ TEST_F(CliAdd, PresetTaskEqualsTheEditorsAndCaptures)
     editor.onDeleteRepeatChapterReverse();
     editor.OK(0);
     ASSERT_EQ(host.id, 2);
-    const DbRows fromCli = storedRows(1);
-    EXPECT_EQ(fromCli, storedRows(2));
+    DbRows fromCli = storedRows(1);
+    DbRows fromEditor = storedRows(2);
+    // The editor's default folder is one the task of the command line does not use yet.
+    ASSERT_FALSE(fromCli.isEmpty() || fromEditor.isEmpty());
+    EXPECT_EQ(fromEditor[0][6].toString(), fromCli[0][6].toString() + QStringLiteral("（2）"));
+    fromEditor[0][6] = fromCli[0][6];
+    fromEditor.last()[2] = fromCli.last()[2]; // the history row's folder
+    EXPECT_EQ(fromCli, fromEditor);
     ASSERT_EQ(fromCli.size(), 1 + 5 + 3 + 1);
     EXPECT_EQ(fromCli[6], (DbRow{1, QStringLiteral("第一章 惊蛰"), server.url(QStringLiteral("/book/1.html")), 0,
                                  QStringLiteral("1 第一章 惊蛰.txt")}));

@@ -27,6 +27,7 @@ NewTask sampleTask(int chapters, const QString &save)
     t.saveModel = 2;
     t.rules = test::sampleRules();
     t.chapters = test::numberedChapters(chapters);
+    t.again = true; // the tests below store this page more than once
     return t;
 }
 
@@ -90,7 +91,9 @@ TEST(TaskStore, StoresEveryRow)
     EXPECT_TRUE(QDateTime::fromString(log[0].value(6).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
 
     // A second task gets the next id.
-    const StoreResult second = saveRulesInDatabase(sampleTask(3, task.save));
+    NewTask next = sampleTask(3, task.save);
+    next.sharedFolder = true;
+    const StoreResult second = saveRulesInDatabase(next);
     EXPECT_EQ(second.id, r.id + 1);
 }
 
@@ -145,3 +148,61 @@ TEST(TaskStore, SaveFolders)
     ASSERT_TRUE(updateDbSetup(QStringLiteral("SavePath"), folder.file(QStringLiteral("books"))));
     EXPECT_EQ(defaultSavePath(QStringLiteral("书名")), folder.file(QStringLiteral("books/书名")));
 }
+
+namespace {
+
+// Two tasks of one book never share a folder by accident, and one contents page makes one task.
+TEST(TaskStore, EachTaskGetsItsOwnFolderAndEachPageOneTask)
+{
+    test::TestProgramFolder folder;
+    NewTask first = sampleTask(3, defaultSavePath(QStringLiteral("雪中悍刀行")));
+    first.again = false;
+    const StoreResult a = saveRulesInDatabase(first);
+    ASSERT_GT(a.id, 0) << a.message.toStdString();
+    EXPECT_EQ(taskOfContentsUrl(first.url).id, a.id);
+
+    // The next default folder of the same book is numbered; the ones after it too.
+    const QString second = defaultSavePath(QStringLiteral("雪中悍刀行"));
+    EXPECT_EQ(second, QDir::cleanPath(programPath(QStringLiteral("download/雪中悍刀行（2）"))));
+    NewTask other = sampleTask(3, second);
+    other.url = QStringLiteral("http://127.0.0.1/other-site/12/");
+    other.again = false;
+    ASSERT_GT(saveRulesInDatabase(other).id, 0);
+    EXPECT_EQ(defaultSavePath(QStringLiteral("雪中悍刀行")), QDir::cleanPath(programPath(QStringLiteral("download/雪中悍刀行（3）"))));
+
+    struct Case {
+        const char *what;
+        QString url;
+        QString save;
+        bool again, shared;
+        const char *refusal; // nullptr: stored
+    };
+    const QString used = folder.file(QStringLiteral("download/雪中悍刀行"));
+    const Case cases[] = {
+        {"the same contents page", first.url, folder.file(QStringLiteral("x")), false, false, "任务已存在"},
+        {"the same page with again", first.url, folder.file(QStringLiteral("y")), true, false, nullptr},
+        {"a folder in use, as an absolute path", QStringLiteral("http://127.0.0.1/c/"), used, false, false, "已被任务"},
+        {"a folder in use, as a relative path", QStringLiteral("http://127.0.0.1/d/"), QStringLiteral("download/雪中悍刀行/"),
+         false, false, "已被任务"},
+        {"a folder in use, shared on purpose", QStringLiteral("http://127.0.0.1/e/"), used, false, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NewTask t = sampleTask(2, c.save);
+        t.url = c.url;
+        t.again = c.again;
+        t.sharedFolder = c.shared;
+        const qint64 before = countRows(QStringLiteral("CaptureTask"));
+        const StoreResult r = saveRulesInDatabase(t);
+        if (c.refusal) {
+            EXPECT_EQ(r.id, 0);
+            EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.refusal))) << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains(QString::number(a.id))) << "the task in the way is named";
+            EXPECT_EQ(countRows(QStringLiteral("CaptureTask")), before);
+        } else {
+            EXPECT_GT(r.id, 0) << r.message.toStdString();
+        }
+    }
+}
+
+} // namespace
