@@ -5,6 +5,7 @@
 #include "base/embeddedimages.h"
 #include "base/programfolder.h"
 #include "storage/database.h"
+#include "storage/tasklock.h"
 #include "web/fetch.h"
 #include "wizard/capturetask.h"
 
@@ -108,6 +109,19 @@ QString checkProgramDatabases()
     return {};
 }
 
+QString claimProgramWindow(FileLock &lock)
+{
+    lock = lockProgramWindow();
+    if (lock.held())
+        return {};
+    if (!lock.busy())
+        return QStringLiteral("无法锁定程序文件夹“%1”：%2").arg(QDir::toNativeSeparators(selfPath()), lock.holder());
+    return QStringLiteral("程序文件夹“%1”已有一个Tessarine窗口在运行（%2）。\n\n"
+                          "同一程序文件夹只能打开一个窗口，否则两个窗口会同时下载同一任务、互相覆盖设置。"
+                          "请切换到已打开的窗口；命令行 tessarine-cli 仍可同时使用。")
+        .arg(QDir::toNativeSeparators(selfPath()), lock.holder());
+}
+
 int runApplication(int &argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -122,6 +136,15 @@ int runApplication(int &argc, char **argv)
     if (!problem.isEmpty()) {
         qWarning().noquote() << QStringLiteral("startup:%1").arg(QString(problem).replace(u'\n', u' '));
         QMessageBox::critical(nullptr, STR_SOFTWARE_NAME, problem);
+        return 1;
+    }
+
+    FileLock windowLock;
+    if (const QString refused = claimProgramWindow(windowLock); !refused.isEmpty()) {
+        // Only a way out: a second window on the same folder is not offered.
+        QMessageBox box(QMessageBox::Warning, STR_SOFTWARE_NAME, refused);
+        box.addButton(QStringLiteral("退出"), QMessageBox::AcceptRole);
+        box.exec();
         return 1;
     }
 

@@ -7,6 +7,8 @@ class QCoreApplication;
 
 namespace tess {
 
+class FileLock;
+
 // Runs the whole program: program folder, fonts, translations, database checks, the main
 // window and the event loop. Returns the process exit code.
 int runApplication(int &argc, char **argv);
@@ -14,6 +16,11 @@ int runApplication(int &argc, char **argv);
 // Checks that both database files of the program folder can be opened and written. Returns an
 // empty string when they can, otherwise the message to show (it names the file).
 QString checkProgramDatabases();
+
+// Takes the program window's lock on the program folder into `lock`. "" when it is held now,
+// otherwise the message to show: another window of this folder runs (two windows would capture
+// the same task twice and write each other's settings back), or no lock could be made.
+QString claimProgramWindow(FileLock &lock);
 
 // "宋体" and "黑体" (and their Latin names) resolve to the installed CJK fonts, and the
 // application's default font is a CJK one. Needs the application object.

@@ -128,6 +128,13 @@ bool outputOutdated(const RunState &s)
 }
 } // namespace
 
+bool modelDeletesChapterFiles(int saveModel)
+{
+    return saveModel == 1 || saveModel == 4 || saveModel == 5 || saveModel == 7;
+}
+
+bool outputCurrent(const RunState &s) { return outputInPlace(s) && !outputOutdated(s); }
+
 void checkOutputAtOpening(RunState &s, MarksWriter &marks)
 {
     s.outputMissing = false;

@@ -18,6 +18,13 @@ bool readRunBook(RunState &state, qint64 taskId, QString &error);
 // have); also when that cannot be read, so that nothing is redone on a guess.
 bool outputInPlace(const RunState &state);
 
+// True for the save models that delete the chapter files once the output is written.
+bool modelDeletesChapterFiles(int saveModel);
+
+// True when the output is in place and was written from the chapter list the task holds now
+// (then chapter files that the save model deletes are gone on purpose).
+bool outputCurrent(const RunState &state);
+
 // A digest of the chapter list as an output is written from it: names, addresses and files in
 // order. The run keeps it with the task beside the output.
 QString outputDigest(const RunState &state);

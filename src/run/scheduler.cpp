@@ -190,11 +190,18 @@ bool CaptureScheduler::probeSaveFolder()
 void CaptureScheduler::requeueMissingFiles()
 {
     // Files deleted since the last pass (the save folder emptied by hand) are captured again now,
-    // not after the window is opened anew.
+    // not after the window is opened anew; unless the save model removed them after an output
+    // that is still in place.
+    QList<int> gone;
+    for (int i = 0; i < m_s.rows.size(); ++i)
+        if (m_s.rows[i].status == 1 && m_s.fileMissing(m_s.rows[i]))
+            gone.append(i);
+    // (task.db is read only then: the window thread never waits for it on the common path.)
+    if (gone.isEmpty() || (modelDeletesChapterFiles(m_s.saveModel) && outputCurrent(m_s)))
+        return;
     QList<qint64> again;
-    for (RunChapter &row : m_s.rows) {
-        if (row.status != 1 || !m_s.fileMissing(row))
-            continue;
+    for (const int i : std::as_const(gone)) {
+        RunChapter &row = m_s.rows[i];
         row.status = 0;
         --m_s.complete;
         m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess {
@@ -31,13 +33,29 @@ QString readHolder(const QByteArray &path)
 FileLock::FileLock(const QString &name, const QString &doing)
 {
     const QString folder = programPath(kLockFolder);
-    if (!QDir().mkpath(folder)) {
-        m_holder = QStringLiteral("无法在程序文件夹中建立锁文件夹“%1”").arg(QDir::toNativeSeparators(folder));
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name + QStringLiteral(".lock")));
+    if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST) {
+        if (errno == EROFS) {
+            // A read-only program folder: no process can write anything of it, so there is
+            // nothing to keep apart.
+            m_readOnly = true;
+            return;
+        }
+        m_holder = QStringLiteral("无法在程序文件夹中建立锁文件夹“%1”（%2）")
+                       .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name + QStringLiteral(".lock")));
     // Not inherited by processes started from here: a browser must not keep a task locked.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EROFS) {
+        // A read-only program folder: a lock file that is there still locks; without one, as
+        // above, there is nothing to keep apart.
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            m_readOnly = true;
+            return;
+        }
+    }
     if (fd < 0) {
         m_holder = QStringLiteral("无法建立锁文件“%1”（%2）").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
         return;
@@ -63,9 +81,10 @@ FileLock::FileLock(const QString &name, const QString &doing)
 FileLock::~FileLock() { release(); }
 
 FileLock::FileLock(FileLock &&other) noexcept
-    : m_fd(other.m_fd), m_busy(other.m_busy), m_holder(std::move(other.m_holder))
+    : m_fd(other.m_fd), m_busy(other.m_busy), m_readOnly(other.m_readOnly), m_holder(std::move(other.m_holder))
 {
     other.m_fd = -1;
+    other.m_readOnly = false;
 }
 
 FileLock &FileLock::operator=(FileLock &&other) noexcept
@@ -74,14 +93,17 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
         release();
         m_fd = other.m_fd;
         m_busy = other.m_busy;
+        m_readOnly = other.m_readOnly;
         m_holder = std::move(other.m_holder);
         other.m_fd = -1;
+        other.m_readOnly = false;
     }
     return *this;
 }
 
 void FileLock::release()
 {
+    m_readOnly = false;
     if (m_fd < 0)
         return;
     ::flock(m_fd, LOCK_UN);

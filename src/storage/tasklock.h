@@ -20,7 +20,7 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    bool held() const { return m_fd >= 0; }
+    bool held() const { return m_fd >= 0 || m_readOnly; }
     // When it is not held: what holds it ("下载，进程 123"), or why no lock could be made.
     QString holder() const { return m_holder; }
     // True when another holder has it (not a failure to make the lock file).
@@ -30,6 +30,7 @@ public:
 private:
     int m_fd = -1;
     bool m_busy = false;
+    bool m_readOnly = false; // held without a file: nothing can be written in a read-only folder
     QString m_holder;
 };
 

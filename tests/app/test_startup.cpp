@@ -3,6 +3,7 @@
 #include "base/constants.h"
 #include "readonly.h"
 #include "storage/database.h"
+#include "storage/tasklock.h"
 #include "support/testfolder.h"
 
 #include <QApplication>
@@ -172,3 +173,23 @@ TEST(Startup, ChineseFontsAndButtons)
     EXPECT_NE(ok.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));
     EXPECT_NE(ok.button(QMessageBox::Ok)->text(), QStringLiteral("&OK"));
 }
+
+namespace {
+
+// One program window per program folder: a second one is told which folder and may only quit.
+TEST(Startup, ASecondWindowOnTheSameFolderIsRefused)
+{
+    tess::test::TestProgramFolder folder;
+    tess::FileLock first;
+    EXPECT_EQ(tess::claimProgramWindow(first), QString());
+    ASSERT_TRUE(first.held());
+    tess::FileLock second;
+    const QString refused = tess::claimProgramWindow(second);
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(refused.contains(QDir::toNativeSeparators(folder.path()))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("已有一个Tessarine窗口在运行"))) << refused.toStdString();
+    first.release();
+    EXPECT_EQ(tess::claimProgramWindow(second), QString());
+}
+
+} // namespace

@@ -143,6 +143,10 @@ TEST_P(FaultTable, NothingCapturedIsLostAndTheUserIsTold)
     }
     EXPECT_EQ(captured, fault.captured);
     EXPECT_EQ(integrity(), QStringLiteral("ok"));
+    // A disk that takes no write is found before the book is fetched, not after every chapter.
+    if (fault.disk != Fault::Disk::Normal) {
+        EXPECT_LE(server.totalRequests(), 1);
+    }
     if (fault.captured < kChapters) {
         EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(),
                                 [](const QString &l) { return l.contains(QStringLiteral("未下载成功")) ||

@@ -4,6 +4,7 @@
 #include "tasks/createtask.h"
 
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
 #include "support/clirun.h"
@@ -255,3 +256,56 @@ TEST_F(CliAdd, BookOverPagedContentsAndNextPageChaptersComesOutWhole)
         EXPECT_EQ(QString::fromUtf8(file.readAll()), expected.join(QStringLiteral("\r\n"))) << c;
     }
 }
+
+namespace {
+
+// One contents page makes one task, and every task of a book saves into a folder of its own.
+TEST_F(CliAdd, OneTaskPerContentsPageAndOneFolderPerTask)
+{
+    const QStringList rules = {QStringLiteral("--model"),     QStringLiteral("0"),       QStringLiteral("--tag"),
+                               QStringLiteral("dd"),          QStringLiteral("--text-model"), QStringLiteral("0"),
+                               QStringLiteral("--text-tag"),  QStringLiteral("div")};
+    auto saveOf = [](qint64 id) {
+        return getDatabFromSQL(QStringLiteral("SELECT save FROM CaptureTask WHERE id = ?"), {id}, STR_TASK_DB)
+            .value(0)
+            .value(0)
+            .toString();
+    };
+    const QString firstFolder = folder.file(QStringLiteral("download/剑来"));
+    struct Case {
+        const char *what;
+        QStringList args;
+        int code;
+        const char *said;   // in the error output
+        QString folder;     // of the new task, when one is stored
+    };
+    const Case cases[] = {
+        {"the first task", {}, 0, "成功添加", firstFolder},
+        {"the same page again", {}, 1, "任务 1 “剑来”已是这个目录页的任务", {}},
+        {"again on purpose: the next free folder", {QStringLiteral("--again")}, 0, "成功添加",
+         folder.file(QStringLiteral("download/剑来（2）"))},
+        {"a name of its own makes the folder", {QStringLiteral("--again"), QStringLiteral("--name"), QStringLiteral("别名")}, 0,
+         "成功添加", folder.file(QStringLiteral("download/别名"))},
+        {"a folder of another task", {QStringLiteral("--again"), QStringLiteral("--save"), QStringLiteral("download/剑来")}, 1,
+         "--shared-folder", {}},
+        {"a folder shared on purpose",
+         {QStringLiteral("--again"), QStringLiteral("--save"), firstFolder, QStringLiteral("--shared-folder")}, 0, "成功添加",
+         firstFolder},
+    };
+    qint64 stored = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun r = run(QStringList{QStringLiteral("add"), contentsUrl()} + rules + c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << r.err.toStdString();
+        if (c.code != 0) {
+            EXPECT_TRUE(r.out.isEmpty());
+            continue;
+        }
+        ++stored;
+        EXPECT_EQ(r.out.trimmed().toLongLong(), stored);
+        EXPECT_EQ(QDir::cleanPath(absoluteInProgramFolder(saveOf(stored))), QDir::cleanPath(c.folder));
+    }
+}
+
+} // namespace
