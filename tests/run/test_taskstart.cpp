@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "run/taskstart.h"
 #include "runfixture.h"
+#include "storage/tasklock.h"
 #include "support/testserver.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
@@ -526,6 +527,23 @@ TEST(RunWindowPacing, TheSlowDownForASiteIsToldWhole)
     EXPECT_EQ(storedComplete(task.id), QList<int>(20, 1));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("之后逐步恢复。"))) << shown.toStdString();
     EXPECT_TRUE(whole);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskStartTest, ATaskCapturedElsewhereIsSaidAndNotOpened)
+{
+    const StoredTask task = storeTask(3, save);
+    const FileLock elsewhere = lockTask(task.id, QStringLiteral("下载"));
+    ASSERT_TRUE(elsewhere.held());
+    TaskStart w(nullptr, task.id, 0, 8, 15, 3, 0);
+    EXPECT_FALSE(w.showWindow());
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls().first().kind, ScriptedPrompter::Kind::Error);
+    EXPECT_TRUE(prompts.calls().first().text.contains(QStringLiteral("正在其他窗口或进程中下载或更新")))
+        << prompts.calls().first().text.toStdString();
 }
 
 } // namespace
