@@ -95,21 +95,28 @@ bool CaptureScheduler::load(qint64 taskId, bool see, int startMode)
     m_s.see = see;
     m_s.startMode = startMode;
     m_lockRefused = false;
-    if (!see) {
-        m_lock = lockTask(taskId, QStringLiteral("下载"));
-        if (!m_lock.held()) {
-            m_lockRefused = m_lock.busy();
-            m_lastError = taskLockRefusal(taskId, m_lock);
-            return false;
-        }
-    }
+    if (!see && !takeLock(taskId))
+        return false;
     if (!readRunBook(m_s, taskId, m_lastError))
         return false;
     setFetchLimits(settings::readInt(settings::Key::Timeout, settings::Reader::RunWindow),
                    settings::readInt(settings::Key::TryTime, settings::Reader::RunWindow));
     checkOutputAtOpening(m_s, m_marks);
+    // A view that turned into a run (the output is missing) writes like any run.
+    if (see && !m_s.see && !takeLock(taskId))
+        return false;
     m_s.outputEnabled = m_s.complete == 0 && !m_s.see;
     return true;
+}
+
+bool CaptureScheduler::takeLock(qint64 taskId)
+{
+    m_lock = lockTask(taskId, QStringLiteral("下载"));
+    if (m_lock.held())
+        return true;
+    m_lockRefused = m_lock.busy();
+    m_lastError = taskLockRefusal(taskId, m_lock);
+    return false;
 }
 
 void CaptureScheduler::setFetchLimits(int timeout, int tries)

@@ -165,6 +165,7 @@ private:
     void overTask() override;
 
     bool captureBeforAction(bool resume);
+    bool takeLock(qint64 taskId);
     bool checkSavePath();
     bool probeSaveFolder();
     void requeueMissingFiles();
