@@ -349,7 +349,9 @@ TEST_F(Fetch, ManyThreadsFetchAtOnce)
     EXPECT_EQ(good.load(), 40);
     EXPECT_EQ(server.requestCount(QStringLiteral("/page")), 40);
     EXPECT_GT(server.maxInFlight(), 1);
-    EXPECT_EQ(server.inFlight(), 0);
+    // The server counts a request as ended once it has sent the last byte, which the client may
+    // have read a moment before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 0; }, 5000)) << server.inFlight();
 }
 
 // ---------------------------------------------------------------- sites that push back
