@@ -5,6 +5,7 @@
 #include "web/fetch.h"
 #include "web/htmltree.h"
 #include "web/tags.h"
+#include "web/url.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,6 +192,11 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             seen.insert(pageKey(follow.nextChapterUrl));
     }
 
+    // Next links lead only within the chapter's site: its host, or another host of its domain.
+    QStringList sites;
+    if (following)
+        sites.append(url);
+
     QString pageUrl = counted.value(0);
     for (qsizetype k = 0; !pageUrl.isEmpty(); ++k) {
         const QString current = pageUrl;
@@ -229,11 +235,14 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             }
         }
         result.urls.append(current);
+        // A first page that moved to another site takes the chapter's next links along.
+        if (following && k == 0 && !res->url.isEmpty() && !sameSite(res->url, url))
+            sites.append(res->url);
         // Error pages are searched like any page: the length check decides.
         const QString html = getHtmlContent(*res, 1, code);
         const TreatedPage treated = treatChapterPage(html, model, name, attribute, value, op, ahead, behind,
                                                      expression1, expression2, regular,
-                                                     words, res->url.isEmpty() ? current : res->url);
+                                                     words, res->url.isEmpty() ? current : res->url, sites);
         if (treated.refused) {
             result.failed.append(current);
             result.texts.append(QString());
@@ -243,7 +252,9 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         }
         // A page a next link led to that holds none of the chapter's text (a "last chapter" notice,
         // a page of the site's own) is not part of the chapter.
-        if (following && k > 0 && treated.text.isEmpty()) {
+        // Nor is a page whose text was read already: a link back to a page under another query
+        // ("1.html?from=2"), or a site that answers every page beyond the last with the first.
+        if (following && k > 0 && (treated.text.isEmpty() || result.texts.contains(treated.text))) {
             result.urls.removeLast();
             break;
         }
@@ -267,7 +278,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
 TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
                              const QString &value, int op, int ahead, int behind, const QString &expression1,
                              const QString &expression2, int regular, const QStringList &nextWords,
-                             const QString &pageUrl)
+                             const QString &pageUrl, const QStringList &nextSites)
 {
     const int units = int(qMin<qsizetype>(kTreatBudgetUnits, 1 + html.size() / kTreatUnitChars));
     treatBudget().acquire(units);
@@ -279,7 +290,7 @@ TreatedPage treatChapterPage(const QString &html, int model, const QString &name
         page.text = getPageText(*doc, model, name, attribute, value, op, ahead, behind, expression1, expression2, regular);
         // Found while the page is parsed: a page is parsed once, whatever it is used for.
         if (!nextWords.isEmpty())
-            page.next = nextPageLink(*doc, pageUrl, nextWords);
+            page.next = nextPageLink(*doc, pageUrl, nextWords, nextSites);
     }
     return page;
 }
@@ -347,6 +358,8 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         return outcome;
     }
     outcome.ok = true;
+    if (texts.capped)
+        outcome.cappedPages = int(texts.urls.size());
     return outcome;
 }
 

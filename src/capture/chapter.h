@@ -63,9 +63,11 @@ struct PageFollow {
 // The pages of a chapter. A further page (not the first) that answers 404 or 410 ends the chapter
 // there; one that cannot be fetched or answers 5xx is a failed page.
 // With PageModel 2 and paging on, each page's next-page link is followed while it leads to a page
-// of this chapter: not to a page fetched already, the contents page or the next chapter, and at
-// most min(count, INT_MAX_NEXT_PAGES) pages in all. A page it leads to that answers 404 or 410 or
-// holds none of the chapter's text ends the chapter without being one of its pages.
+// of this chapter: on the site of the chapter's address (or of the address its first page
+// answered from), not to a page fetched already, the contents page or the next chapter, and at
+// most min(count, INT_MAX_NEXT_PAGES) pages in all. A page it leads to that answers 404 or 410,
+// holds none of the chapter's text or only the text of a page read already (the first page again
+// under another query) ends the chapter without being one of its pages.
 // `firstPage`, when given, is the first page's response already fetched (to detect its encoding),
 // used instead of a second fetch.
 ChapterTexts getChapterTexts(const QString &url, const QString &code, int model, const QString &name,
@@ -94,12 +96,13 @@ QString getPageText(const HtmlDocument &doc, int model, const QString &name, con
 struct TreatedPage {
     QString text;
     bool refused = false;
-    QString next; // the page's next-page link by `nextWords`, "" without one (or without words)
+    QString next; // the page's next-page link by `nextWords` on `nextSites`, "" without one (or without words)
 };
 TreatedPage treatChapterPage(const QString &html, int model, const QString &name, const QString &attribute,
                              const QString &value, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
-                             int regular = 1, const QStringList &nextWords = {}, const QString &pageUrl = QString());
+                             int regular = 1, const QStringList &nextWords = {}, const QString &pageUrl = QString(),
+                             const QStringList &nextSites = {});
 
 // Unicode characters of a text (a surrogate pair counts once).
 qsizetype characterCount(const QString &text);
@@ -118,6 +121,7 @@ struct ChapterCapture {
     bool deterministic = false; // a retry would fail the same way
     int replaced = 0;           // characters the encoding could not hold, written as near forms
     bool writeFailed = false;   // the text was there but its file could not be written (error says why)
+    int cappedPages = 0;        // next-page links went on past the most pages followed: the pages kept
 };
 
 // Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with

@@ -3,6 +3,7 @@
 #include "web/url.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QUrl>
 
 namespace tess {
@@ -65,7 +66,8 @@ QString nextTextValue(const QStringList &words)
     return nextTextWords(words.join(u'|')).join(u'|');
 }
 
-QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStringList &words)
+QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStringList &words,
+                     const QStringList &sites)
 {
     QStringList wanted;
     for (const QString &w : words) {
@@ -94,7 +96,10 @@ QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStr
         if (!match)
             continue;
         const QString link = getWholeURL(href, pageUrl);
-        if (isWebAddress(link))
+        if (!isWebAddress(link))
+            continue;
+        if (sites.isEmpty() ||
+            std::any_of(sites.cbegin(), sites.cend(), [&](const QString &site) { return sameSite(link, site); }))
             return link;
     }
     return QString();

@@ -20,9 +20,10 @@ QString nextTextValue(const QStringList &words);
 
 // The absolute address of the first link on `doc` (the page at `pageUrl`) whose text is one of
 // `words`: compared without regard to case, blanks and the arrows, brackets and other marks
-// around it ("下一页 >>", "[下一页]", "Next »"). Only http and https addresses count; "" when
-// there is none.
-QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStringList &words);
+// around it ("下一页 >>", "[下一页]", "Next »"). Only http and https addresses count, and with
+// `sites` given only those on the site of one of them (sameSite); "" when there is none.
+QString nextPageLink(const HtmlDocument &doc, const QString &pageUrl, const QStringList &words,
+                     const QStringList &sites = {});
 
 // The address as the same page is compared: without fragment, with "." and ".." segments
 // resolved, scheme and host in lower case and no trailing slash.

@@ -40,6 +40,8 @@ public:
             (outcome.ok ? m_results->captured : interrupted ? m_results->interrupted : m_results->errors).append(chapterId);
             if (outcome.ok && outcome.replaced > 0)
                 m_results->replaced.append({chapterId, outcome.replaced});
+            if (outcome.ok && outcome.cappedPages > 0)
+                m_results->capped.append({chapterId, outcome.cappedPages});
             if (outcome.writeFailed)
                 ++m_results->writeErrors[outcome.error];
             if (!outcome.ok && outcome.deterministic)

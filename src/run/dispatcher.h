@@ -23,6 +23,7 @@ struct WorkerResults {
     QList<qint64> errors;
     QList<qint64> interrupted;          // failed after a stop: queued again, not counted as failures
     QList<QPair<qint64, int>> replaced; // chapters with characters the encoding lacked
+    QList<QPair<qint64, int>> capped;   // chapters cut at the most next-page links followed, and their pages
     QHash<QString, int> writeErrors;    // why chapter files could not be written, and how often
     QList<qint64> hopeless;             // failed in a way a retry repeats (a page over a cap)
 };

@@ -93,6 +93,7 @@ void PassEnd::captureOverAction()
     m_s.items = interrupted + m_s.items;
     m_marks.flush();
     reportReplacements();
+    reportCapped();
     reportWriteErrors();
     m_marks.write(QStringLiteral("UPDATE CaptureTask SET capture = ? WHERE id = ?"),
                   {m_s.count - int(m_s.items.size()) - int(failed.size()), m_s.taskId});
@@ -230,20 +231,45 @@ void PassEnd::reportReplacements()
     if (replaced.isEmpty() || m_s.isClose)
         return;
     int characters = 0;
+    for (const auto &[id, count] : std::as_const(replaced))
+        characters += count;
+    m_run.setMessage(QStringLiteral("有@1%1@1个字符无法以%2保存，已写作相近字符或“?”（%3）。")
+                         .arg(characters)
+                         .arg(m_s.code, chapterNames(replaced)));
+}
+
+void PassEnd::reportCapped()
+{
+    QList<QPair<qint64, int>> capped;
+    {
+        WorkerResults &results = m_dispatcher.results();
+        QMutexLocker locker(&results.lock);
+        capped.swap(results.capped);
+    }
+    if (capped.isEmpty() || m_s.isClose)
+        return;
+    int pages = 0;
+    for (const auto &[id, kept] : std::as_const(capped))
+        pages = qMax(pages, kept);
+    m_run.setMessage(QStringLiteral("有@1%1@1个章节的“下一页”链接超过 %2 页，只捕获了前 %2 页（%3）。")
+                         .arg(capped.size())
+                         .arg(pages)
+                         .arg(chapterNames(capped)));
+}
+
+QString PassEnd::chapterNames(const QList<QPair<qint64, int>> &ids) const
+{
     QStringList names;
     constexpr int kNamesShown = 5;
-    for (const auto &[id, count] : std::as_const(replaced)) {
-        characters += count;
+    for (const auto &[id, count] : ids) {
         const int r = m_s.rowOf(id);
         if (r >= 0 && names.size() < kNamesShown)
             names.append(m_s.rows[r].name);
     }
     QString where = names.join(QStringLiteral("、"));
-    if (replaced.size() > names.size())
-        where += QStringLiteral("等%1章").arg(replaced.size());
-    m_run.setMessage(QStringLiteral("有@1%1@1个字符无法以%2保存，已写作相近字符或“?”（%3）。")
-                         .arg(characters)
-                         .arg(m_s.code, where));
+    if (ids.size() > names.size())
+        where += QStringLiteral("等%1章").arg(ids.size());
+    return where;
 }
 
 } // namespace tess

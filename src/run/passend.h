@@ -65,7 +65,10 @@ private:
     bool outputFinalFile();
     void afterPassEnd(bool retryFollows, bool outputFailed);
     void reportReplacements();
+    void reportCapped();
     void reportWriteErrors();
+    // The names of the first chapters of `ids`, and how many there are when not all are named.
+    QString chapterNames(const QList<QPair<qint64, int>> &ids) const;
 
     PassEndHost &m_run;
     QObject *m_timers;

@@ -6,7 +6,9 @@
 #include "web/url.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
+#include <QUrl>
 
 namespace tess {
 
@@ -200,6 +202,43 @@ QString getWholeURL(const QString &url, const QString &baseURL)
     if (dotSegments || baseIsPage(baseURL))
         return resolveAsBrowser(url, baseURL);
     return joinURL(baseURL, url);
+}
+
+QString siteDomain(const QString &host)
+{
+    QString name = host.trimmed().toLower();
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.contains(u':') || name.startsWith(u'['))
+        return name; // IPv6
+    const QStringList labels = name.split(u'.');
+    bool numeric = true;
+    for (const QString &label : labels) {
+        bool ok = false;
+        label.toUInt(&ok);
+        numeric = numeric && ok;
+    }
+    if (numeric || labels.size() <= 2)
+        return name;
+    static const QSet<QString> secondLevels = {
+        QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"), QStringLiteral("gov"),
+        QStringLiteral("edu"), QStringLiteral("ac"),  QStringLiteral("co"),  QStringLiteral("or"),
+        QStringLiteral("ne"),  QStringLiteral("go"),  QStringLiteral("mil"), QStringLiteral("info"),
+        QStringLiteral("biz"), QStringLiteral("ltd"), QStringLiteral("plc"), QStringLiteral("idv"),
+    };
+    const qsizetype n = labels.size();
+    const bool countrySecond = labels.at(n - 1).size() == 2 && secondLevels.contains(labels.at(n - 2));
+    return labels.mid(n - (countrySecond ? 3 : 2)).join(u'.');
+}
+
+bool sameSite(const QString &url, const QString &other)
+{
+    const QUrl a(url.trimmed());
+    const QUrl b(other.trimmed());
+    const auto web = [](const QUrl &u) {
+        return (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https")) && !u.host().isEmpty();
+    };
+    return web(a) && web(b) && siteDomain(a.host()) == siteDomain(b.host());
 }
 
 } // namespace tess

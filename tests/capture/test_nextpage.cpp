@@ -25,6 +25,7 @@ TEST(NextPageLink, WordsAndMarks)
         QString html;
         QStringList words;
         QString link;
+        QStringList sites = {};
     };
     const QStringList defaults = STRS_NEXT_PAGE_TEXTS;
     const Case cases[] = {
@@ -52,10 +53,19 @@ TEST(NextPageLink, WordsAndMarks)
          {"翻页"},
          "http://h/b/7/p2.html"},
         {"no words", "<a href=\"1_2.html\">下一页</a>", {}, ""},
+        // With the chapter's site given, a link to another site is passed over.
+        {"another site's link is passed over",
+         "<a href=\"https://ad.y.com/1.html\">下一页</a><a href=\"1_2.html\">下一页</a>", defaults,
+         "http://h/b/7/1_2.html", {base}},
+        {"only another site's link", "<a href=\"https://ad.y.com/1.html\">下一页</a>", defaults, "", {base}},
+        {"another host of the site's domain", "<a href=\"https://m.x.com/b/1_2.html\">下一页</a>", defaults,
+         "https://m.x.com/b/1_2.html", {"https://www.x.com/b/1.html"}},
+        {"the site of either address", "<a href=\"https://m.y.com/b/1_2.html\">下一页</a>", defaults,
+         "https://m.y.com/b/1_2.html", {"https://www.x.com/b/1.html", "https://www.y.com/b/1.html"}},
     };
     for (const Case &c : cases) {
         const HtmlDocumentPtr doc = parseHtml(QStringLiteral("<div>") + c.html + QStringLiteral("</div>"));
-        EXPECT_EQ(nextPageLink(*doc, base, c.words), c.link) << c.name;
+        EXPECT_EQ(nextPageLink(*doc, base, c.words, c.sites), c.link) << c.name;
     }
     EXPECT_EQ(nextTextWords(QStringLiteral(" 下一页 | next||下一页 ")), (QStringList{"下一页", "next"}));
     EXPECT_TRUE(nextTextWords(QString()).isEmpty());
@@ -129,12 +139,14 @@ namespace {
 //   back     page 2 leads back to page 1
 //   chapter  page 2 leads to the next chapter, /other/1.html
 //   contents page 2 leads to the contents page /toc/
+//   again    page 2 leads to page 1 under a query, 1.html?again=1
+//   away     page 2 leads to page 3 on another host (localhost for 127.0.0.1)
 //   endless  every page leads on
 class LinkedSite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.setFallback([](const TestRequest &request) {
+        server.setFallback([this](const TestRequest &request) {
             static const QRegularExpression path(QStringLiteral("^/(\\w+)/(\\d+)\\.html$"));
             const QRegularExpressionMatch m = path.match(QString::fromUtf8(request.path));
             TestRoute route;
@@ -153,6 +165,11 @@ protected:
                 next = QStringLiteral("/other/1.html");
             else if (plan == QLatin1String("contents") && k == 2)
                 next = QStringLiteral("/toc/");
+            else if (plan == QLatin1String("again") && k == 2)
+                next = QStringLiteral("1.html?again=1");
+            else if (plan == QLatin1String("away") && k == 2)
+                next = server.url(QStringLiteral("/away/3.html"))
+                           .replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
             const QString nav =
                 next.isEmpty()
                     ? QStringLiteral("<a href=\"/toc/\">目录</a><a href=\"/other/1.html\">下一章</a>")
@@ -224,12 +241,25 @@ TEST_F(LinkedSite, ChaptersOfOneThreeAndSixtyPages)
 
 TEST_F(LinkedSite, StopsWhereTheLinkLeavesTheChapter)
 {
-    for (const QString plan : {"back", "chapter", "contents"}) {
+    const struct {
+        QString plan;
+        int requests;
+    } cases[] = {
+        {"back", 2},
+        {"chapter", 2},
+        {"contents", 2},
+        // Fetched to find that its text is page 1's again.
+        {"again", 3},
+        // The link to another host is not followed.
+        {"away", 2},
+    };
+    for (const auto &c : cases) {
         server.resetCounters();
-        const ChapterTexts t = follow(plan, 50);
-        EXPECT_EQ(t.texts, pageTexts(plan, 1, 2)) << plan.toStdString();
-        EXPECT_FALSE(t.capped) << plan.toStdString();
-        EXPECT_EQ(server.totalRequests(), 2) << plan.toStdString();
+        const ChapterTexts t = follow(c.plan, 50);
+        EXPECT_EQ(t.texts, pageTexts(c.plan, 1, 2)) << c.plan.toStdString();
+        EXPECT_EQ(t.urls.size(), 2) << c.plan.toStdString();
+        EXPECT_FALSE(t.capped) << c.plan.toStdString();
+        EXPECT_EQ(server.totalRequests(), c.requests) << c.plan.toStdString();
     }
     // Without knowing the next chapter, its page would be taken as page 3 of this one.
     const ChapterTexts unknown =

@@ -634,6 +634,37 @@ TEST_F(RealRunTest, SymbolsAGbkBookLacksAreReplacedAndCountedOnceInTheProgress)
                     .contains(QStringLiteral("/c2.html·?")));
 }
 
+TEST_F(RealRunTest, AChapterCutAtThePageCapIsNamedInTheProgressLine)
+{
+    // Chapter 2's pages lead on without end; the others are one page each.
+    server.setFallback([](const TestRequest &request) {
+        TestRoute route;
+        const int page = request.query.startsWith("p=") ? request.query.mid(2).toInt() : 1;
+        QByteArray body = chapterPage(request.path + "?p=" + QByteArray::number(page));
+        if (request.path == "/c2.html")
+            body.replace("</body>", "<a href=\"/c2.html?p=" + QByteArray::number(page + 1) + "\">下一页</a></body>");
+        route.body = body;
+        return route;
+    });
+    const StoredTask task = storeTask(3, save, server.url(QString()).chopped(1));
+    // Paging by next links, at most 3 pages a chapter.
+    setDatabFromSQL(QStringLiteral("UPDATE CaptureSetup SET model = 3, name = '2' WHERE task_id = ? AND type = 3"),
+                    {task.id}, STR_TASK_DB);
+    auto s = open(task, StartMulti, 2, 1);
+    QSignalSpy lines(s.get(), &CaptureScheduler::message);
+    QSignalSpy done(s.get(), &CaptureScheduler::finished);
+    s->begin();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.at(0).value(0).toBool());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/c2.html")), 3);
+    QStringList said;
+    for (const QList<QVariant> &line : lines) {
+        if (line.value(0).toString().contains(QStringLiteral("“下一页”")))
+            said.append(line.value(0).toString());
+    }
+    EXPECT_EQ(said, QStringList{QStringLiteral("有@11@1个章节的“下一页”链接超过 3 页，只捕获了前 3 页（第2章）。")});
+}
+
 TEST_F(RealRunTest, APageRefusedForItsSizeIsNotFetchedAgainByTheAutomaticRetries)
 {
     QByteArray huge = "<html><body><div id=\"content\">";

@@ -109,4 +109,47 @@ TEST(Url, JoinsBaseAndPath)
             << c.base;
 }
 
+TEST(Url, SiteDomainOfAHost)
+{
+    const struct {
+        const char *host, *domain;
+    } domains[] = {
+        {"www.x.com", "x.com"},
+        {"m.x.com", "x.com"},
+        {"x.com", "x.com"},
+        {"WWW.X.Com.", "x.com"},
+        {"a.b.com.cn", "b.com.cn"},
+        {"b.com.cn", "b.com.cn"},
+        {"www.x.co.uk", "x.co.uk"},
+        {"m.book.net.cn", "book.net.cn"},
+        {"a.b.c.cn", "c.cn"}, // "b" is no second level: the name is c.cn
+        {"a.b.c.io", "c.io"},
+        {"localhost", "localhost"},
+        {"127.0.0.1", "127.0.0.1"},
+        {"10.0.0.1", "10.0.0.1"},
+        {"::1", "::1"},
+    };
+    for (const auto &d : domains)
+        EXPECT_EQ(siteDomain(QString::fromUtf8(d.host)), QString::fromUtf8(d.domain)) << d.host;
+
+    const struct {
+        const char *a, *b;
+        bool same;
+    } pairs[] = {
+        {"https://www.x.com/b/1.html", "https://m.x.com/b/1_2.html", true},
+        {"https://www.x.com/b/1.html", "http://x.com:8080/b/2.html", true},
+        {"https://a.b.com.cn/1.html", "https://c.b.com.cn/2.html", true},
+        {"https://a.b.com.cn/1.html", "https://a.c.com.cn/2.html", false},
+        {"https://www.x.com/b/1.html", "https://www.y.com/b/1.html", false},
+        {"http://127.0.0.1:1/a", "http://localhost:1/a", false},
+        {"http://127.0.0.1:1/a", "http://127.0.0.2:1/a", false},
+        {"https://www.x.com/", "ftp://www.x.com/", false},
+        {"https://www.x.com/", "x.com/1.html", false},
+    };
+    for (const auto &p : pairs) {
+        EXPECT_EQ(sameSite(QString::fromUtf8(p.a), QString::fromUtf8(p.b)), p.same) << p.a << " " << p.b;
+        EXPECT_EQ(sameSite(QString::fromUtf8(p.b), QString::fromUtf8(p.a)), p.same) << p.b << " " << p.a;
+    }
+}
+
 } // namespace
