@@ -76,6 +76,8 @@ int importCommand(const QStringList &arguments)
         if (!log.isEmpty())
             text += QStringLiteral(" ") + log;
     }
+    if (!report.databaseError.isEmpty())
+        return failure(withoutMarkers(text));
     out(withoutMarkers(text) + u'\n');
     return Ok;
 }

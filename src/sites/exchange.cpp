@@ -260,11 +260,14 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
         site.url = *url;
         site.domain = domain;
         site.note = QString(*note).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        const qint64 id = insertSiteWithRules(site, sortBase + report.imported + 1, rules);
+        QString error;
+        const qint64 id = insertSiteWithRules(site, sortBase + report.imported + 1, rules, &error);
         if (id == 0) {
-            // Nothing of it reached the library: keep it with the faulty ones so it is not lost.
-            report.faulty << index;
-            continue;
+            // The library cannot take sites now (a read-only file, a full disk): the rules are
+            // not at fault, and every further site would fail the same way.
+            report.databaseError = error.isEmpty() ? QStringLiteral("无法写入") : error;
+            report.counted = int(sections.size()); // the summary tells what the file holds
+            break;
         }
         ++report.imported;
         const ImportedSite added{id, listSize + report.imported, name, domain};
@@ -298,6 +301,8 @@ QString importSummary(const ImportReport &report)
     QString text = QStringLiteral("文件中共有@2%1@2个预设网站，已成功导入@1%2@1个。").arg(report.counted).arg(report.imported);
     if (report.existing > 0)
         text += QStringLiteral("有@2%1@2个预设网站已在数据库中！").arg(report.existing);
+    if (!report.databaseError.isEmpty())
+        text += QStringLiteral("%1写入失败，导入已停止：@1%2@1。").arg(STR_SETUP_DB, report.databaseError);
     return text;
 }
 

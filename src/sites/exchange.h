@@ -65,6 +65,7 @@ struct ImportReport {
     QList<int> faulty; // indexes into siteSections()
     QList<ImportedSite> added;
     bool stopped = false;
+    QString databaseError; // system.db could not take a site: the import stopped there
 };
 
 struct ImportHooks {
@@ -77,14 +78,16 @@ struct ImportHooks {
 };
 
 // Imports the site sections in file order behind the `listSize` sites of the full list. A faulty
-// section stores nothing. Every site is stored with its rule rows in one transaction.
+// section stores nothing. Every site is stored with its rule rows in one transaction; when the
+// database refuses one, the import stops with the database's error (the sections left are not
+// faulty, and the file still holds them).
 ImportReport importSections(const ExchangeFile &file, int listSize, const ImportHooks &hooks = {});
 
 // Writes STR_ERROR_INI_FILE_NAME in the program folder: the file's version section (when it has
 // one) and the faulty sections as they stood. The path, or "" with `error` set.
 QString createErrorLog(const ExchangeFile &file, const ImportReport &report, QString *error = nullptr);
 
-// "文件中共有…" with the existing count behind it.
+// "文件中共有…" with the existing count behind it, and the database's error when it stopped the import.
 QString importSummary(const ImportReport &report);
 // The note on faulty sections, given the error file's path ("" when it could not be written).
 QString faultyMessage(const ImportReport &report, const QString &errorFile, const QString &writeError);

@@ -71,10 +71,13 @@ bool updateSiteSort(const QList<qint64> &ids)
     return setDatabInTransaction(statements, STR_SETUP_DB);
 }
 
-qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules)
+qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules, QString *error)
 {
-    if (!schema::createSiteTables())
+    if (!schema::createSiteTables()) {
+        if (error)
+            *error = QStringLiteral("无法建立预设网站的数据表");
         return 0;
+    }
     const qint64 before = getDataTableLastId(QStringLiteral("WebSites"));
     QList<DbStatement> statements;
     statements << DbStatement{
@@ -85,9 +88,14 @@ qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<Rule
             QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) VALUES ((SELECT MAX(id) FROM WebSites), ?, ?)"),
             {rule.key, rule.value}};
     }
-    if (!setDatabInTransaction(statements, STR_SETUP_DB))
+    if (!setDatabInTransaction(statements, STR_SETUP_DB)) {
+        if (error)
+            *error = lastDbFailureText();
         return 0;
+    }
     const qint64 id = getDataTableLastId(QStringLiteral("WebSites"));
+    if (id <= before && error)
+        *error = QStringLiteral("存入后读不到新的预设网站");
     return id > before ? id : 0;
 }
 

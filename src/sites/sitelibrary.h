@@ -27,13 +27,14 @@ bool deleteSites(const QList<qint64> &ids);
 bool updateSiteSort(const QList<qint64> &ids);
 
 // Stores a site with the given `sort` and rule rows (key, value) in one transaction; the note is
-// stored as given. The new id, or 0 when nothing was stored.
+// stored as given. The new id, or 0 when nothing was stored (`error`, when given, says why).
 struct RuleRow {
     QString key;
     QString value;
 };
 struct PresetSite;
-qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules);
+qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules,
+                           QString *error = nullptr);
 
 // The site's rule rows in stored order.
 QList<RuleRow> siteRuleRows(qint64 siteId);

@@ -52,6 +52,33 @@ QString failureText(DbFailure failure, const QString &detail)
     return QStringLiteral("数据库写入失败（%1）").arg(detail);
 }
 
+// What the exception of a failed database call stands for: SQLite's result code (a DatabaseError
+// of openDatabase keeps it too), or without one its words.
+DbFailure failureOfException(const std::exception &e)
+{
+    if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
+        return failureOf(sqlite->getErrorCode());
+    if (const auto *database = dynamic_cast<const DatabaseError *>(&e); database && database->code() >= 0)
+        return failureOf(database->code());
+    const QString what = QString::fromUtf8(e.what());
+    if (what.contains(QLatin1String("unable to open")) || what.contains(QLatin1String("readonly")))
+        return DbFailure::ReadOnly;
+    return DbFailure::Other;
+}
+
+// A change of this thread went through, or failed: what lastDbFailure tells.
+void noteSuccess()
+{
+    t_lastFailure = DbFailure::None;
+    t_lastFailureText.clear();
+}
+
+void noteFailure(const std::exception &e)
+{
+    t_lastFailure = failureOfException(e);
+    t_lastFailureText = failureText(t_lastFailure, QString::fromUtf8(e.what()));
+}
+
 void bindValues(SQLite::Statement &query, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i) {
@@ -120,6 +147,8 @@ SQLite::Database openDatabase(const QString &file, bool writable)
         const int flags = writable ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
         SQLite::Database db(databasePath(file).toStdString(), flags, t_busyTimeoutMs);
         return db;
+    } catch (const SQLite::Exception &e) {
+        throw DatabaseError(e.what(), e.getErrorCode());
     } catch (const std::exception &e) {
         throw DatabaseError(e.what());
     }
@@ -143,6 +172,8 @@ DbRows getDatabFromSQL(const QString &sql, const QVariantList &values, const QSt
         return rows;
     } catch (const DatabaseError &) {
         throw;
+    } catch (const SQLite::Exception &e) {
+        throw DatabaseError(e.what(), e.getErrorCode());
     } catch (const std::exception &e) {
         throw DatabaseError(e.what());
     }
@@ -164,19 +195,10 @@ bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &
             query.exec();
         }
         transaction.commit();
-        t_lastFailure = DbFailure::None;
-        t_lastFailureText.clear();
+        noteSuccess();
         return true;
-    } catch (const SQLite::Exception &e) {
-        t_lastFailure = failureOf(e.getErrorCode());
-        t_lastFailureText = failureText(t_lastFailure, QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        // DatabaseError of openDatabase: the file could not be opened for writing.
-        t_lastFailure = DbFailure::Other;
-        const QString what = QString::fromUtf8(e.what());
-        if (what.contains(QLatin1String("unable to open")) || what.contains(QLatin1String("readonly")))
-            t_lastFailure = DbFailure::ReadOnly;
-        t_lastFailureText = failureText(t_lastFailure, what);
+        noteFailure(e);
     }
     qWarning().noquote() << QStringLiteral("写入%1失败：%2").arg(file, t_lastFailureText);
     return false;
@@ -185,6 +207,8 @@ bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &
 DbFailure lastDbFailure() { return t_lastFailure; }
 
 QString lastDbFailureText() { return t_lastFailureText; }
+
+QString databaseErrorReason(const std::exception &e) { return failureText(failureOfException(e), QString::fromUtf8(e.what())); }
 
 QString sqlPlaceholders(qsizetype count)
 {

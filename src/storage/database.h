@@ -19,6 +19,12 @@ using DbRows = QList<DbRow>;
 class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // `code`: SQLite's result code of the failure, -1 when there is none.
+    DatabaseError(const char *what, int code) : std::runtime_error(what), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code = -1;
 };
 
 // Runs a query and returns all rows. Throws DatabaseError on any failure (missing table, a file
@@ -43,6 +49,8 @@ enum class DbFailure { None, Busy, ReadOnly, Full, Other };
 DbFailure lastDbFailure();
 // The cause of the last failed change in words, "" when the last change went through.
 QString lastDbFailureText();
+// The same words for the exception of any failed database call (opening one, for example).
+QString databaseErrorReason(const std::exception &e);
 
 // "?,?,?" with `count` marks, for an "IN (...)" of bound values. SQLite takes a limited number of
 // bound values in one statement: long id lists go in parts of INT_SQL_IDS_PER_STATEMENT.

@@ -1,6 +1,7 @@
 // tessarine-cli sites list / export / import.
 #include "sites/presetstore.h"
 #include "support/clirun.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 
 #include <QFileInfo>
@@ -70,4 +71,43 @@ TEST(SitesCli, ListExportAndImportIntoAnotherFolder)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("未导入任何预设网站"))) << bad.err.toStdString();
     EXPECT_EQ(runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("nonsense")}).code, 2);
+}
+
+TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
+{
+    if (!QFileInfo(program()).isExecutable())
+        GTEST_SKIP() << "tessarine-cli is not built";
+    QTemporaryDir files;
+    const QString exported = files.filePath(QStringLiteral("out.ini"));
+    {
+        test::TestProgramFolder source;
+        addSite(QStringLiteral("甲站"), QStringLiteral("https://a.com"));
+        addSite(QStringLiteral("乙站"), QStringLiteral("https://b.com"));
+        ASSERT_EQ(runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported}).code, 0);
+    }
+    const struct {
+        const char *name;
+        bool (*fault)(test::SmallDisk &);
+        QString cause;
+    } faults[] = {
+        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("数据库文件无法写入，磁盘或文件为只读")},
+        {"full", [](test::SmallDisk &d) { return d.fill() > 0; }, QStringLiteral("磁盘空间不足，数据库无法写入")},
+    };
+    for (const auto &f : faults) {
+        test::SmallDisk disk(1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs the right to mount";
+        // A program folder whose system.db holds its tables, then cannot take a row.
+        ASSERT_EQ(runCli(disk.path(), {QStringLiteral("sites"), QStringLiteral("list")}).code, 0) << f.name;
+        ASSERT_TRUE(f.fault(disk)) << f.name;
+        const CliRun in = runCli(disk.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
+        EXPECT_EQ(in.code, 1) << f.name;
+        EXPECT_TRUE(in.err.contains(QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：") + f.cause))
+            << f.name << ": " << in.err.toStdString();
+        EXPECT_FALSE(in.err.contains(QStringLiteral("错误规则"))) << f.name;
+        EXPECT_TRUE(in.out.isEmpty()) << f.name << ": " << in.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("ErrorDatas.ini")))) << f.name;
+        disk.empty();
+        EXPECT_EQ(runCli(disk.path(), {QStringLiteral("sites"), QStringLiteral("list")}).out, QString()) << f.name;
+    }
 }
