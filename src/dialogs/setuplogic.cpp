@@ -85,7 +85,7 @@ QStringList missingTemplateMessages()
     return messages;
 }
 
-QStringList writeSetups(const SetupValues &v)
+QStringList writeSetups(const SetupValues &v, QString *error)
 {
     using settings::Key;
     const auto valueOf = [&](Key key) -> QVariant {
@@ -102,18 +102,36 @@ QStringList writeSetups(const SetupValues &v)
         return {};
     };
     QStringList failed;
-    try {
-        SQLite::Database db = openDatabase(STR_SETUP_DB);
-        for (Key key : settings::kDialogWriteOrder) {
-            if (!updateDbSetup(settings::keyName(key), valueOf(key), &db))
+    QString reason;
+    {
+        // The dialog waits on the window thread: a database held by another program is said
+        // soon, not after the usual wait for every key.
+        const BusyTimeoutScope quick(INT_SETUP_WRITE_WAIT_MS);
+        try {
+            SQLite::Database db = openDatabase(STR_SETUP_DB);
+            for (Key key : settings::kDialogWriteOrder) {
+                // Once one key failed the others would wait and fail the same way.
+                if (failed.isEmpty() &&
+                    updateDbSetup(settings::keyName(key), valueOf(key), &db, STR_SETUP_DB, &reason))
+                    continue;
+                failed.append(settings::keyName(key));
+            }
+        } catch (const DatabaseError &e) {
+            qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
+            reason = databaseErrorReason(e);
+            failed.clear();
+            for (Key key : settings::kDialogWriteOrder)
                 failed.append(settings::keyName(key));
         }
-    } catch (const DatabaseError &e) {
-        qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
-        failed.clear();
-        for (Key key : settings::kDialogWriteOrder)
-            failed.append(settings::keyName(key));
     }
+    for (Key key : settings::kDialogWriteOrder) {
+        if (failed.contains(settings::keyName(key)))
+            settings::keepUnsaved(key, valueOf(key).toString());
+        else
+            settings::forgetUnsaved(key);
+    }
+    if (error)
+        *error = reason;
     return failed;
 }
 

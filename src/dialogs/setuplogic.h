@@ -29,7 +29,7 @@ struct SetupValues {
     int tipTime = 8;
     int timeout = 15;
     int tryTime = 3;
-    int thread = 10;
+    int thread = 5;
     int autoTry = 3;
     int saveModel = 0;
     QString code = QStringLiteral("UTF-8");
@@ -58,9 +58,15 @@ SetupValues readDialogSetups(int tipTime, const QVariantList &mainValues);
 QStringList missingTemplateMessages();
 
 // Writes the eight keys in the order Timeout, TryTime, Thread, Code, TipTime, SavePath,
-// SaveModel, AutoTry on one connection to "system.db". Returns the keys that could not be
-// written (empty on success).
-QStringList writeSetups(const SetupValues &values);
+// SaveModel, AutoTry on one connection to "system.db", waiting about a second at most for a
+// database another program holds. Returns the keys that could not be written (empty on
+// success), with the cause in `error`; from the first key that fails on, none is tried. The
+// keys not written hold for the rest of this process all the same (settings::keepUnsaved), so
+// every window of this run uses what the dialog confirmed.
+QStringList writeSetups(const SetupValues &values, QString *error = nullptr);
+
+// The longest wait (ms) of writeSetups for a database held elsewhere.
+inline constexpr int INT_SETUP_WRITE_WAIT_MS = 1000;
 
 // [Timeout, TryTime, Thread, Code, TipTime]: what the main window takes over.
 QVariantList receiveList(const SetupValues &values);

@@ -315,14 +315,16 @@ void systemSetup::OK()
     // The folder may have been chosen just now.
     SetupValues saved = values;
     saved.savePath = ctrl_entrySavePath->text();
-    const QStringList failed = writeSetups(saved);
+    QString reason;
+    const QStringList failed = writeSetups(saved, &reason);
     if (receiveDatas)
         receiveDatas(receiveList(saved));
     if (!failed.isEmpty()) {
-        // The values hold for this run; the user should know they will not be there after a restart.
+        // The values hold for this run (writeSetups keeps them for every window); the user should
+        // know they will not be there after a restart.
         prompter().showError(this, QStringLiteral("保存设置"),
-                             QStringLiteral("设置未能全部保存到数据库（%1），本次运行中仍然有效，重新启动后将恢复原来的设置！")
-                                 .arg(failed.join(QStringLiteral("、"))));
+                             QStringLiteral("设置未能全部保存到数据库（%1：%2），本次运行中仍然有效，重新启动后将恢复原来的设置！")
+                                 .arg(failed.join(QStringLiteral("、")), reason));
     }
     m_confirmed = true;
     m_closing = true;

@@ -260,7 +260,8 @@ QVariant getDatabSetup(const QString &key, const QVariant &defaultValue, SQLite:
     }
 }
 
-bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db, const QString &file)
+bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db, const QString &file,
+                   QString *error)
 {
     try {
         auto write = [&](SQLite::Database &conn) {
@@ -290,6 +291,8 @@ bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *
         return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
+        if (error)
+            *error = databaseErrorReason(e);
         return false;
     }
 }

@@ -65,9 +65,10 @@ qint64 getDataTableLastId(const QString &table, const QString &file = QStringLit
 QVariant getDatabSetup(const QString &key, const QVariant &defaultValue = QString(),
                        SQLite::Database *db = nullptr);
 
-// Replaces or inserts a setting; false on any failure. With `db` the caller's connection stays open.
+// Replaces or inserts a setting; false on any failure (`error`, when given, says why). With `db`
+// the caller's connection stays open.
 bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db = nullptr,
-                   const QString &file = QStringLiteral("system.db"));
+                   const QString &file = QStringLiteral("system.db"), QString *error = nullptr);
 
 // True when a preset site's domain begins with `domain`.
 bool isExistWebsite(const QString &domain);

@@ -8,7 +8,8 @@ namespace tess::settings {
 
 enum class Key { TipTime, Timeout, TryTime, Thread, Code, SavePath, SaveModel, AutoTry };
 
-// Who reads a setting; a few keys have a different default for different readers.
+// Who reads a setting. Every reader has the same default now (the settings dialog shows the
+// worker count a run uses); the reader is kept so that a default may differ again per reader.
 enum class Reader { MainWindow, RunWindow, TaskGeneration, TextExport, ChapterEditor, SettingsDialog };
 
 // The stored name of a key ("TipTime", ...).
@@ -28,6 +29,12 @@ int readInt(Key key, Reader reader);
 // Reads a text setting. For Code, a name not in the output encodings gives the default; the
 // stored name is returned as found in the list. For SavePath, an empty value gives the default.
 QString readText(Key key, Reader reader);
+
+// A value the settings dialog could not store (the database locked, read-only or full): it holds
+// for every reader of this process, ahead of the stored row, until the key is stored or forgotten.
+// Safe from any thread.
+void keepUnsaved(Key key, const QString &value);
+void forgetUnsaved(Key key);
 
 // The eight keys in the order the settings dialog writes them.
 inline constexpr Key kDialogWriteOrder[] = {Key::Timeout, Key::TryTime,  Key::Thread,    Key::Code,

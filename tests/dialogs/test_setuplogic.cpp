@@ -1,13 +1,19 @@
 // The settings dialog's logic: ranges, the template check and writing the eight keys.
 
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "dialogs/setuplogic.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "storage/settings.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 
 #include <QDir>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tess;
 using namespace tess::test;
@@ -75,7 +81,9 @@ TEST(SetupLogic, OpeningValuesComeFromTheMainWindowAndTheStore)
     EXPECT_EQ(v.savePath, QStringLiteral("/书/下载"));
     EXPECT_EQ(v.saveModel, 5);
     EXPECT_EQ(v.autoTry, 3);
-    EXPECT_EQ(v.thread, 10);
+    // The main window's default when it handed nothing: the worker count a run uses.
+    EXPECT_EQ(v.thread, settings::readInt(settings::Key::Thread, settings::Reader::RunWindow));
+    EXPECT_EQ(v.thread, 5);
     EXPECT_EQ(v.code, QStringLiteral("UTF-8"));
 }
 
@@ -118,6 +126,67 @@ TEST(SetupLogic, AStoreThatCannotBeWrittenReportsEveryKey)
     // A folder where the database file should be: nothing can be opened there.
     QDir().mkpath(folder.file(STR_SETUP_DB));
     EXPECT_EQ(writeSetups(SetupValues()).size(), 8);
+}
+
+TEST(SetupLogic, ValuesThatCannotBeSavedHoldForEveryReaderOfThisRun)
+{
+    using settings::Key;
+    using settings::Reader;
+    // Each fault is made on a small disk that holds the program folder, with the setup table in it.
+    struct Fault {
+        const char *name;
+        std::function<std::shared_ptr<void>(test::SmallDisk &)> make; // what holds the fault
+        QString cause;
+    };
+    const Fault faults[] = {
+        {"locked by another program",
+         [](test::SmallDisk &) -> std::shared_ptr<void> {
+             auto other = std::make_shared<SQLite::Database>(openDatabase(STR_SETUP_DB));
+             other->exec("BEGIN EXCLUSIVE");
+             return other;
+         },
+         QStringLiteral("数据库文件正被其他程序使用")},
+        {"read-only",
+         [](test::SmallDisk &disk) -> std::shared_ptr<void> {
+             return disk.makeReadOnly() ? std::make_shared<int>(0) : nullptr;
+         },
+         QStringLiteral("文件只读")},
+    };
+    for (const Fault &f : faults) {
+        test::SmallDisk disk(1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs the right to mount";
+        const QString previous = selfPath();
+        setSelfPath(disk.path());
+        ASSERT_TRUE(schema::createSetupTable()) << f.name;
+        ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 4)) << f.name;
+        {
+            const std::shared_ptr<void> held = f.make(disk);
+            ASSERT_TRUE(held) << f.name;
+            SetupValues v;
+            v.thread = 12;
+            v.autoTry = 7;
+            v.savePath = QStringLiteral("/书");
+            QString reason;
+            EXPECT_EQ(writeSetups(v, &reason).size(), 8) << f.name;
+            EXPECT_TRUE(reason.startsWith(f.cause)) << f.name << ": " << reason.toStdString();
+            // The run window and the dialog read what was confirmed, not the stored row.
+            EXPECT_EQ(settings::readInt(Key::Thread, Reader::RunWindow), 12) << f.name;
+            EXPECT_EQ(settings::readInt(Key::AutoTry, Reader::RunWindow), 7) << f.name;
+            EXPECT_EQ(readDialogSetups(8, {}).savePath, QStringLiteral("/书")) << f.name;
+        }
+        if (QString(f.name) == QLatin1String("locked by another program")) {
+            // Saved once the lock is gone: the stored rows answer again.
+            SetupValues v;
+            v.thread = 6;
+            EXPECT_TRUE(writeSetups(v).isEmpty());
+            ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 9));
+            EXPECT_EQ(settings::readInt(Key::Thread, Reader::RunWindow), 9);
+        }
+        for (Key key : settings::kDialogWriteOrder)
+            settings::forgetUnsaved(key);
+        setSelfPath(previous);
+    }
 }
 
 TEST(SetupLogic, TemplateMessagesForEachMissingFile)

@@ -317,7 +317,8 @@ TEST_F(SystemSetupTest, TheMainWindowHandsOnWhatWasConfirmedAndItLastsAcrossARes
     bool shown = false;
     whenShown<systemSetup>([&](systemSetup *d) {
         shown = true;
-        EXPECT_EQ(d->ctrl_spinThread->value(), 10);
+        // Never saved: the worker count a run uses.
+        EXPECT_EQ(d->ctrl_spinThread->value(), settings::readInt(settings::Key::Thread, settings::Reader::RunWindow));
         type(d->ctrl_spinTipTime, QStringLiteral("3"));
         type(d->ctrl_spinThread, QStringLiteral("20"));
         d->ctrl_comboCode->setCurrentIndex(1);

@@ -62,7 +62,7 @@ TEST(Settings, DefaultsPerReaderAndBadValues)
     EXPECT_EQ(readInt(Key::TipTime, Reader::MainWindow), 8);
     EXPECT_EQ(readInt(Key::Timeout, Reader::MainWindow), 15);
     EXPECT_EQ(readInt(Key::TryTime, Reader::MainWindow), 3);
-    EXPECT_EQ(readInt(Key::Thread, Reader::MainWindow), 10);
+    EXPECT_EQ(readInt(Key::Thread, Reader::MainWindow), 5); // shown as a run uses it
     EXPECT_EQ(readInt(Key::Thread, Reader::RunWindow), 5);
     EXPECT_EQ(readInt(Key::AutoTry, Reader::RunWindow), 3);
     EXPECT_EQ(readInt(Key::SaveModel, Reader::TaskGeneration), 0);
