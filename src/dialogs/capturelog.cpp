@@ -1,6 +1,7 @@
 #include "dialogs/capturelog.h"
 
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "ui/markup.h"
@@ -133,6 +134,8 @@ QList<int> searchLogRecords(const QList<LogRecord> &records, const QString &keyw
     return found;
 }
 
+QString logFolder(const LogRecord &record) { return absoluteInProgramFolder(record.savePath); }
+
 QList<DetailPiece> logDetails(const LogRecord &r, const LogTaskInfo &task, bool folderExists)
 {
     const QString red = QStringLiteral("Empha1"), blue = QStringLiteral("Empha2"), green = QStringLiteral("Empha3");
@@ -162,7 +165,7 @@ QList<DetailPiece> logDetails(const LogRecord &r, const LogTaskInfo &task, bool 
     p.append({{}, {}, STR_LOG_BUTTON_LINK});
     p.append({{}, {}, STR_LOG_BUTTON_HOME});
     p.append({QStringLiteral("\n保存位置："), {}, {}});
-    p.append({r.savePath + u'\t', blue, {}});
+    p.append({logFolder(r) + u'\t', blue, {}});
     if (folderExists)
         p.append({{}, {}, STR_LOG_BUTTON_FOLDER});
     else

@@ -59,6 +59,9 @@ LogTaskInfo readLogTask(qint64 taskId);
 // ignoring letter case.
 QList<int> searchLogRecords(const QList<LogRecord> &records, const QString &keyword);
 
+// The record's save folder as a path: a relative one lies in the program folder, as for the task.
+QString logFolder(const LogRecord &record);
+
 // The details of a record, in pieces: a text with its style ("Empha1" red, "Empha2" blue,
 // "Empha3" green, "" plain), or a button (its label in `button`).
 struct DetailPiece {
@@ -71,6 +74,7 @@ inline const QString STR_LOG_BUTTON_TASK = QStringLiteral("查看任务");
 inline const QString STR_LOG_BUTTON_LINK = QStringLiteral("打开链接");
 inline const QString STR_LOG_BUTTON_HOME = QStringLiteral("网站首页");
 inline const QString STR_LOG_BUTTON_FOLDER = QStringLiteral("打开");
+// The save folder is shown as logFolder gives it.
 QList<DetailPiece> logDetails(const LogRecord &record, const LogTaskInfo &task, bool folderExists);
 
 } // namespace tess

@@ -279,7 +279,7 @@ void captureLogManager::onChangeItem()
         return;
     const LogRecord record = rowRecord(item);
     const LogTaskInfo task = readLogTask(record.taskId);
-    const QList<DetailPiece> pieces = logDetails(record, task, QFileInfo(record.savePath).isDir());
+    const QList<DetailPiece> pieces = logDetails(record, task, QFileInfo(logFolder(record)).isDir());
     setStatusContent(ctrl_textDetails, QString());
     for (const DetailPiece &piece : pieces) {
         if (!piece.button.isEmpty()) {
@@ -291,7 +291,7 @@ void captureLogManager::onChangeItem()
             else if (piece.button == STR_LOG_BUTTON_HOME)
                 action = [url = record.url] { openWebFromUrl(getDomainFromeUrl(url)); };
             else
-                action = [path = record.savePath] { openFileRelationApp(path); };
+                action = [path = logFolder(record)] { openFileRelationApp(path); };
             setStatusContent(ctrl_textDetails, QString(), {}, {}, detailButton(piece.button, std::move(action)), 0);
             continue;
         }
@@ -409,10 +409,10 @@ void captureLogManager::onItemOperation(int operation)
         setStatus(QStringLiteral("已将链接“@1%1@1”复制到剪贴板中").arg(r.url));
         break;
     case 3:
-        if (openFileRelationApp(r.savePath))
-            setStatus(QStringLiteral("已打开“@1%1@1”目录").arg(r.savePath));
+        if (openFileRelationApp(logFolder(r)))
+            setStatus(QStringLiteral("已打开“@1%1@1”目录").arg(logFolder(r)));
         else
-            setStatus(QStringLiteral("目录“@1%1@1”不存在，无法打开！").arg(r.savePath));
+            setStatus(QStringLiteral("目录“@1%1@1”不存在，无法打开！").arg(logFolder(r)));
         break;
     default:
         break;

@@ -73,6 +73,8 @@ SetupValues readDialogSetups(int tipTime, const QVariantList &mainValues)
     return v;
 }
 
+bool isSaveFolder(const QString &typed) { return QFileInfo(absoluteInProgramFolder(typed)).isDir(); }
+
 QStringList missingTemplateMessages()
 {
     QStringList messages;

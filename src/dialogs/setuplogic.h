@@ -54,6 +54,10 @@ int outputCodeIndex(const QString &code);
 // the store (save folder, save model, retry budget) with the dialog's defaults.
 SetupValues readDialogSetups(int tipTime, const QVariantList &mainValues);
 
+// True when the save folder as typed is an existing folder; a relative one is looked for in the
+// program folder (where tasks and runs put it), not in the working folder.
+bool isSaveFolder(const QString &typed);
+
 // The error texts for the missing EPUB template files, chapter template first; empty when both exist.
 QStringList missingTemplateMessages();
 

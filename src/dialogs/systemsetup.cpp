@@ -278,7 +278,7 @@ void systemSetup::onSelectSaveModel(int model)
 
 bool systemSetup::checkSavePath()
 {
-    if (QFileInfo(ctrl_entrySavePath->text()).isDir())
+    if (isSaveFolder(ctrl_entrySavePath->text()))
         return true;
     m_checking = true;
     prompter().showError(this, QStringLiteral("保存路径不正确"), QStringLiteral("输入的路不正确，请重新指定！"));
@@ -290,7 +290,7 @@ bool systemSetup::checkSavePath()
 void systemSetup::onBrowsePath()
 {
     const QString current = ctrl_entrySavePath->text();
-    const QString start = QFileInfo(current).isDir() ? current : programPath(STR_DOWNLOAD_DIR);
+    const QString start = isSaveFolder(current) ? absoluteInProgramFolder(current) : programPath(STR_DOWNLOAD_DIR);
     const QString chosen = prompter().getExistingDirectory(this, QStringLiteral("指定存放位置"), start);
     if (chosen.isEmpty())
         return;

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -195,6 +196,43 @@ TEST_F(CaptureLogWindowTest, ADeletedTasksDetailsAndMenu)
     menuEntry(w, QStringLiteral("打开下载目录"))->trigger();
     EXPECT_TRUE(desk.paths.isEmpty());
     EXPECT_EQ(details(w), QStringLiteral("目录“%1”不存在，无法打开！").arg(folder.file(QStringLiteral("gone"))));
+}
+
+TEST_F(CaptureLogWindowTest, ARelativeSaveFolderIsFoundInTheProgramFolder)
+{
+    schema::createTaskTablesAtStartup();
+    QDir().mkpath(folder.file(QStringLiteral("download/书")));
+    QTemporaryDir working;
+    QDir().mkpath(QDir(working.path()).filePath(QStringLiteral("download/别处")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    addCaptureLog(1, QStringLiteral("https://book.example/1/"), QStringLiteral("书"), QStringLiteral("download/书"), 5);
+    addCaptureLog(2, QStringLiteral("https://book.example/2/"), QStringLiteral("别处"), QStringLiteral("download/别处"), 5);
+    captureLogManager w;
+    ASSERT_EQ(w.ctrl_treeLogs->topLevelItemCount(), 2);
+    const struct {
+        QString name;
+        QString path;
+        bool exists;
+    } cases[] = {
+        // Only the working folder has it: not the record's folder.
+        {"别处", folder.file(QStringLiteral("download/别处")), false},
+        {"书", folder.file(QStringLiteral("download/书")), true},
+    };
+    for (const auto &c : cases) {
+        for (int i = 0; i < w.ctrl_treeLogs->topLevelItemCount(); ++i) {
+            if (row(w, i)->text(2) == c.name)
+                select(w, i);
+        }
+        const QString text = details(w);
+        EXPECT_TRUE(text.contains(QStringLiteral("\n保存位置：") + c.path + u'\t')) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("路径不存在")), !c.exists) << c.name.toStdString();
+        EXPECT_EQ(detailButton(w, QStringLiteral("打开")) != nullptr, c.exists) << c.name.toStdString();
+        desk.paths.clear();
+        menuEntry(w, QStringLiteral("打开下载目录"))->trigger();
+        EXPECT_EQ(desk.paths, c.exists ? QList<QString>{c.path} : QList<QString>{}) << c.name.toStdString();
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(CaptureLogWindowTest, DeletingATaskInTheMainWindowKeepsItsRecord)

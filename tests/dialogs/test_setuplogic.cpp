@@ -10,6 +10,7 @@
 #include "support/testfolder.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -187,6 +188,36 @@ TEST(SetupLogic, ValuesThatCannotBeSavedHoldForEveryReaderOfThisRun)
             settings::forgetUnsaved(key);
         setSelfPath(previous);
     }
+}
+
+TEST(SetupLogic, ARelativeSaveFolderIsLookedForInTheProgramFolder)
+{
+    TestProgramFolder folder;
+    QDir().mkpath(folder.file(QStringLiteral("download")));
+    QDir().mkpath(folder.file(QStringLiteral("books/书")));
+    ASSERT_TRUE(writeFile(folder.file(QStringLiteral("a.txt")), "x"));
+    // The working folder is somewhere else, with folders of its own.
+    QTemporaryDir working;
+    QDir().mkpath(QDir(working.path()).filePath(QStringLiteral("elsewhere")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const struct {
+        QString typed;
+        bool accepted;
+    } cases[] = {
+        {"download", true},
+        {"books/书", true},
+        {"./books/../download", true},
+        {folder.file(QStringLiteral("download")), true},
+        {"elsewhere", false}, // only in the working folder
+        {QDir(working.path()).filePath(QStringLiteral("elsewhere")), true},
+        {"missing", false},
+        {"a.txt", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isSaveFolder(c.typed), c.accepted) << c.typed.toStdString();
+    QDir::setCurrent(previous);
 }
 
 TEST(SetupLogic, TemplateMessagesForEachMissingFile)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -252,6 +253,32 @@ TEST_F(SystemSetupTest, ADeletedSaveFolderRefusesTheSave)
     d->OK();
     EXPECT_TRUE(d->confirmed());
     EXPECT_EQ(stored(QStringLiteral("SavePath")), QDir::toNativeSeparators(other));
+}
+
+TEST_F(SystemSetupTest, ARelativeFolderIsTheProgramFoldersNotTheWorkingFolders)
+{
+    QTemporaryDir working;
+    QDir().mkpath(QDir(working.path()).filePath(QStringLiteral("only-here")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    auto d = open();
+    d->show();
+    // "books" lies in the program folder: accepted and saved as typed.
+    d->ctrl_entrySavePath->setText(QStringLiteral("books"));
+    d->OK();
+    EXPECT_TRUE(d->confirmed());
+    EXPECT_TRUE(prompts.calls().isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("SavePath")), QStringLiteral("books"));
+    // A folder of the working folder is none of the program's.
+    auto other = open();
+    other->show();
+    other->ctrl_entrySavePath->setText(QStringLiteral("only-here"));
+    prompts.push(std::nullopt);
+    other->OK();
+    EXPECT_FALSE(other->confirmed());
+    ASSERT_FALSE(prompts.calls().isEmpty());
+    EXPECT_EQ(prompts.calls()[0].text, QStringLiteral("输入的路不正确，请重新指定！"));
+    QDir::setCurrent(previous);
 }
 
 TEST_F(SystemSetupTest, LeavingTheFolderEntryChecksIt)
