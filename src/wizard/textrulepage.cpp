@@ -125,7 +125,7 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
         tipSeconds);
     tip(ctrl_pageNext,
         QStringLiteral("链接变化方式为“@2下一页链接@2”时，章节页上翻页链接的文字\n多个文字用“|”分隔，留空即"
-                       "“@2%1@2”\n跟随链接直到没有下一页、回到已下载的页、目录页或下一章，分页总数为最多跟随的页数（至多%2页）")
+                       "“@2%1@2”\n只跟随本网站的链接，直到没有下一页、回到已下载的页（或正文相同）、目录页或下一章，分页总数为最多跟随的页数（至多%2页）")
             .arg(STRS_NEXT_PAGE_TEXTS.join(u'|'))
             .arg(INT_MAX_NEXT_PAGES),
         tipSeconds);
