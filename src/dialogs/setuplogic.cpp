@@ -56,6 +56,9 @@ SetupValues readDialogSetups(int tipTime, const QVariantList &mainValues)
 {
     using settings::Key;
     using settings::Reader;
+    // Opening the dialog waits no longer for a database held elsewhere than saving does: its
+    // three reads share the wait.
+    const BusyTimeoutScope quick(INT_SETUP_DB_WAIT_MS / 3);
     SetupValues v;
     v.tipTime = tipTime;
     // The main window's values may be missing or odd; its own defaults stand in for them.
@@ -108,7 +111,7 @@ QStringList writeSetups(const SetupValues &v, QString *error)
     {
         // The dialog waits on the window thread: a database held by another program is said
         // soon, not after the usual wait for every key.
-        const BusyTimeoutScope quick(INT_SETUP_WRITE_WAIT_MS);
+        const BusyTimeoutScope quick(INT_SETUP_DB_WAIT_MS);
         try {
             SQLite::Database db = openDatabase(STR_SETUP_DB);
             for (Key key : settings::kDialogWriteOrder) {

@@ -49,6 +49,9 @@ SetupValues isCorrectSetup(SetupValues values);
 // Position of an encoding in the six output encodings; a name not among them gives 0 ("UTF-8").
 int outputCodeIndex(const QString &code);
 
+// The longest wait (ms) of the dialog's opening and of its save for a database held elsewhere.
+inline constexpr int INT_SETUP_DB_WAIT_MS = 1000;
+
 // What the dialog shows when it opens: the five values handed in by the main window (tooltip
 // seconds, and [timeout, tries, threads, encoding] of receiveSetups) and the three it reads from
 // the store (save folder, save model, retry budget) with the dialog's defaults.
@@ -68,9 +71,6 @@ QStringList missingTemplateMessages();
 // keys not written hold for the rest of this process all the same (settings::keepUnsaved), so
 // every window of this run uses what the dialog confirmed.
 QStringList writeSetups(const SetupValues &values, QString *error = nullptr);
-
-// The longest wait (ms) of writeSetups for a database held elsewhere.
-inline constexpr int INT_SETUP_WRITE_WAIT_MS = 1000;
 
 // [Timeout, TryTime, Thread, Code, TipTime]: what the main window takes over.
 QVariantList receiveList(const SetupValues &values);
