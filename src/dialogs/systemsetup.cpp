@@ -323,8 +323,9 @@ void systemSetup::OK()
         // The values hold for this run (writeSetups keeps them for every window); the user should
         // know they will not be there after a restart.
         prompter().showError(this, QStringLiteral("保存设置"),
-                             QStringLiteral("设置未能全部保存到数据库（%1：%2），本次运行中仍然有效，重新启动后将恢复原来的设置！")
-                                 .arg(failed.join(QStringLiteral("、")), reason));
+                             QStringLiteral("设置未能全部保存到数据库：%1。\n未保存的设置（%2）本次运行中仍然有效，"
+                                            "重新启动后将恢复原来的设置！")
+                                 .arg(reason, failed.join(QStringLiteral("、"))));
     }
     m_confirmed = true;
     m_closing = true;

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -253,6 +254,35 @@ TEST_F(SystemSetupTest, ADeletedSaveFolderRefusesTheSave)
     d->OK();
     EXPECT_TRUE(d->confirmed());
     EXPECT_EQ(stored(QStringLiteral("SavePath")), QDir::toNativeSeparators(other));
+}
+
+TEST_F(SystemSetupTest, ALockedDatabaseSaysSoAndTheConfirmedValuesHoldForTheRun)
+{
+    auto d = open();
+    d->show();
+    type(d->ctrl_spinThread, QStringLiteral("12"));
+    type(d->ctrl_spinAutoTry, QStringLiteral("7"));
+    {
+        // Another program holds system.db.
+        SQLite::Database other = openDatabase(STR_SETUP_DB);
+        other.exec("BEGIN EXCLUSIVE");
+        d->OK();
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(d->confirmed());
+    ASSERT_EQ(prompts.calls().size(), 1);
+    EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompter::Kind::Error);
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("设置未能全部保存到数据库：数据库文件正被其他程序使用")))
+        << prompts.calls()[0].text.toStdString();
+    EXPECT_TRUE(prompts.calls()[0].text.contains(QStringLiteral("本次运行中仍然有效")));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].value(2), 12);
+    // What a run window of this process reads, though nothing was stored.
+    EXPECT_EQ(stored(QStringLiteral("Thread")), QStringLiteral("<none>"));
+    EXPECT_EQ(settings::readInt(settings::Key::Thread, settings::Reader::RunWindow), 12);
+    EXPECT_EQ(settings::readInt(settings::Key::AutoTry, settings::Reader::RunWindow), 7);
+    for (settings::Key key : settings::kDialogWriteOrder)
+        settings::forgetUnsaved(key);
 }
 
 TEST_F(SystemSetupTest, ARelativeFolderIsTheProgramFoldersNotTheWorkingFolders)
