@@ -3,8 +3,8 @@
 #include "web/url.h"
 
 #include <QRegularExpression>
-#include <algorithm>
 #include <QUrl>
+#include <algorithm>
 
 namespace tess {
 

@@ -116,10 +116,9 @@ QStringList writeSetups(const SetupValues &v, QString *error)
             SQLite::Database db = openDatabase(STR_SETUP_DB);
             for (Key key : settings::kDialogWriteOrder) {
                 // Once one key failed the others would wait and fail the same way.
-                if (failed.isEmpty() &&
-                    updateDbSetup(settings::keyName(key), valueOf(key), &db, STR_SETUP_DB, &reason))
-                    continue;
-                failed.append(settings::keyName(key));
+                if (!failed.isEmpty() ||
+                    !updateDbSetup(settings::keyName(key), valueOf(key), &db, STR_SETUP_DB, &reason))
+                    failed.append(settings::keyName(key));
             }
         } catch (const DatabaseError &e) {
             qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
