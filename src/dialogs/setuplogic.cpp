@@ -116,9 +116,12 @@ QStringList writeSetups(const SetupValues &v, QString *error)
             SQLite::Database db = openDatabase(STR_SETUP_DB);
             for (Key key : settings::kDialogWriteOrder) {
                 // Once one key failed the others would wait and fail the same way.
-                if (!failed.isEmpty() ||
-                    !updateDbSetup(settings::keyName(key), valueOf(key), &db, STR_SETUP_DB, &reason))
+                if (!failed.isEmpty()) {
                     failed.append(settings::keyName(key));
+                } else if (!updateDbSetup(settings::keyName(key), valueOf(key), &db)) {
+                    failed.append(settings::keyName(key));
+                    reason = lastDbFailureText();
+                }
             }
         } catch (const DatabaseError &e) {
             qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));

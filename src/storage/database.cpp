@@ -260,8 +260,7 @@ QVariant getDatabSetup(const QString &key, const QVariant &defaultValue, SQLite:
     }
 }
 
-bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db, const QString &file,
-                   QString *error)
+bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db, const QString &file)
 {
     try {
         auto write = [&](SQLite::Database &conn) {
@@ -288,11 +287,11 @@ bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *
             SQLite::Database own = openDatabase(file);
             write(own);
         }
+        noteSuccess();
         return true;
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
-        if (error)
-            *error = databaseErrorReason(e);
+        noteFailure(e);
         return false;
     }
 }

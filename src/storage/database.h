@@ -43,7 +43,7 @@ struct DbStatement {
 };
 bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file);
 
-// What the last failed change (setDatabFromSQL, setDatabInTransaction) of this thread met: another
+// What the last failed change (setDatabFromSQL, setDatabInTransaction, updateDbSetup) of this thread met: another
 // connection holding the file is worth waiting for, a read-only or full disk is not.
 enum class DbFailure { None, Busy, ReadOnly, Full, Other };
 DbFailure lastDbFailure();
@@ -65,10 +65,10 @@ qint64 getDataTableLastId(const QString &table, const QString &file = QStringLit
 QVariant getDatabSetup(const QString &key, const QVariant &defaultValue = QString(),
                        SQLite::Database *db = nullptr);
 
-// Replaces or inserts a setting; false on any failure (`error`, when given, says why). With `db`
-// the caller's connection stays open.
+// Replaces or inserts a setting; false on any failure (lastDbFailure tells which). With `db` the
+// caller's connection stays open.
 bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *db = nullptr,
-                   const QString &file = QStringLiteral("system.db"), QString *error = nullptr);
+                   const QString &file = QStringLiteral("system.db"));
 
 // True when a preset site's domain begins with `domain`.
 bool isExistWebsite(const QString &domain);

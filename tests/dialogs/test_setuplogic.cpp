@@ -146,12 +146,12 @@ TEST(SetupLogic, ValuesThatCannotBeSavedHoldForEveryReaderOfThisRun)
              other->exec("BEGIN EXCLUSIVE");
              return other;
          },
-         QStringLiteral("数据库文件正被其他程序使用")},
+         QStringLiteral("数据库正被其他程序占用")},
         {"read-only",
          [](test::SmallDisk &disk) -> std::shared_ptr<void> {
              return disk.makeReadOnly() ? std::make_shared<int>(0) : nullptr;
          },
-         QStringLiteral("文件只读")},
+         QStringLiteral("数据库文件无法写入，磁盘或文件为只读")},
     };
     for (const Fault &f : faults) {
         test::SmallDisk disk(1024);

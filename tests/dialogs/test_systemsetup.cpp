@@ -272,7 +272,7 @@ TEST_F(SystemSetupTest, ALockedDatabaseSaysSoAndTheConfirmedValuesHoldForTheRun)
     EXPECT_TRUE(d->confirmed());
     ASSERT_EQ(prompts.calls().size(), 1);
     EXPECT_EQ(prompts.calls()[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("设置未能全部保存到数据库：数据库文件正被其他程序使用")))
+    EXPECT_TRUE(prompts.calls()[0].text.startsWith(QStringLiteral("设置未能全部保存到数据库：数据库正被其他程序占用")))
         << prompts.calls()[0].text.toStdString();
     EXPECT_TRUE(prompts.calls()[0].text.contains(QStringLiteral("本次运行中仍然有效")));
     ASSERT_EQ(received.size(), 1);
