@@ -208,7 +208,10 @@ DbFailure lastDbFailure() { return t_lastFailure; }
 
 QString lastDbFailureText() { return t_lastFailureText; }
 
-QString databaseErrorReason(const std::exception &e) { return failureText(failureOfException(e), QString::fromUtf8(e.what())); }
+QString databaseErrorReason(const std::exception &e)
+{
+    return failureText(failureOfException(e), QString::fromUtf8(e.what()));
+}
 
 QString sqlPlaceholders(qsizetype count)
 {

@@ -43,8 +43,9 @@ struct DbStatement {
 };
 bool setDatabInTransaction(const QList<DbStatement> &statements, const QString &file);
 
-// What the last failed change (setDatabFromSQL, setDatabInTransaction, updateDbSetup) of this thread met: another
-// connection holding the file is worth waiting for, a read-only or full disk is not.
+// What the last failed change (setDatabFromSQL, setDatabInTransaction, updateDbSetup) of this
+// thread met: another connection holding the file is worth waiting for, a read-only or full disk
+// is not.
 enum class DbFailure { None, Busy, ReadOnly, Full, Other };
 DbFailure lastDbFailure();
 // The cause of the last failed change in words, "" when the last change went through.
