@@ -702,7 +702,7 @@ void main::onAbout() { about::showWindow(this); }
 
 void main::showReadmeAtStart()
 {
-    if (QFileInfo::exists(programPath(STR_HELP_DIR + QLatin1Char('/') + STR_README_FILENAME)))
+    if (QFileInfo::exists(dataPath(STR_HELP_DIR + QLatin1Char('/') + STR_README_FILENAME)))
         readme::showWindow(this, 0);
 }
 

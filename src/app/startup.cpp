@@ -20,6 +20,9 @@
 #include <QPixmap>
 #include <QTranslator>
 #include <QtDebug>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace tess {
 
@@ -122,10 +125,91 @@ QString claimProgramWindow(FileLock &lock)
         .arg(QDir::toNativeSeparators(selfPath()), lock.holder());
 }
 
+QString programHelpText()
+{
+    return QStringLiteral(
+        "用法: tessarine [--home DIR]\n\n"
+        "按每个网站的规则逐章下载网络连载小说，保存为文本、ZIP 或 EPUB（窗口程序；\n"
+        "不开窗口的命令行程序见 tessarine-cli --help）。\n\n"
+        "  --home DIR   程序文件夹：数据库、下载和设置所在的文件夹\n"
+        "  --version    显示版本和所用的程序文件夹\n"
+        "  --help       显示本帮助\n\n"
+        "程序文件夹：默认为可执行文件所在文件夹（便携）；程序安装在系统文件夹（如 /usr/bin）\n"
+        "或该文件夹不可写时，为用户数据文件夹 ~/.local/share/Tessarine，图片、帮助和模板\n"
+        "则取自安装的共享文件夹（如 /usr/share/tessarine）。\n");
+}
+
+StartOptions readStartOptions(const QStringList &arguments)
+{
+    StartOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            options.help = true;
+        } else if (a == QLatin1String("--version") || a == QLatin1String("-v")) {
+            options.version = true;
+        } else if (a == QLatin1String("--home") || a.startsWith(QLatin1String("--home="))) {
+            const QString value = a == QLatin1String("--home") ? arguments.value(++i) : a.mid(7);
+            if (value.isEmpty()) {
+                options.error = QStringLiteral("--home 后面需要一个文件夹");
+                return options;
+            }
+            options.home = value;
+        } else {
+            options.error = QStringLiteral("未知选项 %1（tessarine --help 显示用法）").arg(a);
+            return options;
+        }
+    }
+    return options;
+}
+
+namespace {
+void writeTo(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The help, the version and a wrong option need no window (and no display).
+std::optional<int> answerWithoutWindow(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const bool asked = std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &a) {
+        return a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version") ||
+               a == QLatin1String("-v");
+    });
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication app(argc, argv);
+    const StartOptions options = readStartOptions(arguments);
+    if (!options.error.isEmpty()) {
+        writeTo(stderr, QStringLiteral("tessarine: %1\n").arg(options.error));
+        return 2;
+    }
+    if (options.help) {
+        writeTo(stdout, programHelpText());
+        return 0;
+    }
+    initSelfPath(argc > 0 ? argv[0] : nullptr, options.home);
+    writeTo(stdout, STR_SOFTWARE_NAME + u' ' + STR_VERSION_NUMBER + u'\n' + programFolderDescription() + u'\n');
+    return 0;
+}
+} // namespace
+
 int runApplication(int &argc, char **argv)
 {
+    if (const std::optional<int> code = answerWithoutWindow(argc, argv))
+        return *code;
     QApplication app(argc, argv);
-    initSelfPath(argc > 0 ? argv[0] : nullptr);
+    // Qt has taken its own options (-platform, -style and so on) out of the arguments.
+    const StartOptions options = readStartOptions(QApplication::arguments().mid(1));
+    if (!options.error.isEmpty()) {
+        writeTo(stderr, QStringLiteral("tessarine: %1\n").arg(options.error));
+        return 2;
+    }
+    initSelfPath(argc > 0 ? argv[0] : nullptr, options.home);
     initFonts();
     initTranslations(app);
     initHttpClient();
@@ -138,7 +222,6 @@ int runApplication(int &argc, char **argv)
         QMessageBox::critical(nullptr, STR_SOFTWARE_NAME, problem);
         return 1;
     }
-
     FileLock windowLock;
     if (const QString refused = claimProgramWindow(windowLock); !refused.isEmpty()) {
         // Only a way out: a second window on the same folder is not offered.
@@ -147,6 +230,10 @@ int runApplication(int &argc, char **argv)
         box.exec();
         return 1;
     }
+
+    // An installed program's user gets a help folder of their own (the readme is renamed there).
+    if (const QString helpProblem = provideHelpFolder(); !helpProblem.isEmpty())
+        qWarning().noquote() << QStringLiteral("帮助文件夹：%1").arg(helpProblem);
 
     setWindowIconFromProgram();
     main window;

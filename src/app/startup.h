@@ -2,6 +2,7 @@
 // Start-up and the event loop of the windowed program.
 
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -12,6 +13,17 @@ class FileLock;
 // Runs the whole program: program folder, fonts, translations, database checks, the main
 // window and the event loop. Returns the process exit code.
 int runApplication(int &argc, char **argv);
+
+// The options of the windowed program: --home DIR, --help, --version. Qt's own options are
+// taken out before.
+struct StartOptions {
+    QString home;
+    bool help = false;
+    bool version = false;
+    QString error; // a usage error in Chinese; empty when the options are good
+};
+StartOptions readStartOptions(const QStringList &arguments);
+QString programHelpText();
 
 // Checks that both database files of the program folder can be opened and written. Returns an
 // empty string when they can, otherwise the message to show (it names the file).

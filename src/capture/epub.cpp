@@ -210,10 +210,10 @@ ePublication::ePublication(const QString &name, const QString &filename, const Q
         m_ok = false;
     }
     // Templates are data beside the program, read with their encoding detected.
-    const QString htmlPath = programPath(STR_HTML_TEMPLATE_PATH);
+    const QString htmlPath = dataPath(STR_HTML_TEMPLATE_PATH);
     if (QFileInfo(htmlPath).isFile())
         template_ = getTextfileContent(htmlPath);
-    const QString cssPath = programPath(STR_CSS_TEMPLATE_PATH);
+    const QString cssPath = dataPath(STR_CSS_TEMPLATE_PATH);
     hasStylesheet = QFileInfo(cssPath).isFile();
     if (hasStylesheet)
         stylesheet = getTextfileContent(cssPath);

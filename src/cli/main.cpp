@@ -50,8 +50,9 @@ QString exampleOf(const QString &command)
 QString helpText()
 {
     QString text = QStringLiteral("用法: tessarine-cli [--home DIR] COMMAND [ARGS...]\n\n"
-                                  "  --home DIR   程序文件夹（默认：可执行文件所在文件夹），可写在命令前后\n"
-                                  "  --version    显示版本\n  --help       显示本帮助\n\n命令:\n");
+                                  "  --home DIR   程序文件夹，可写在命令前后（默认：可执行文件所在文件夹；程序安装在系统文件夹\n"
+                                  "               或该文件夹不可写时，为用户数据文件夹 ~/.local/share/Tessarine）\n"
+                                  "  --version    显示版本和所用的程序文件夹\n  --help       显示本帮助\n\n命令:\n");
     for (const Command &c : commands()) {
         text += QStringLiteral("  %1  %2\n").arg(c.name, -10).arg(c.summary);
         if (const QString example = exampleOf(c.name); !example.isEmpty())
@@ -127,7 +128,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessarine-cli"));
     QCoreApplication::setApplicationVersion(tess::STR_VERSION_NUMBER);
-    tess::initSelfPath(argc > 0 ? argv[0] : nullptr);
     // Qt's own texts (option errors, "选项：" in the help) in Chinese, like the rest.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -135,32 +135,45 @@ int main(int argc, char **argv)
 
     QStringList args = QCoreApplication::arguments().mid(1);
     // --home and --version belong to the program, not to a command: they may stand anywhere.
+    QString home;
+    bool version = false;
     for (qsizetype i = 0; i < args.size();) {
         const QString &option = args[i];
         if (option == QLatin1String("--home")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 return usageError(QStringLiteral("--home 后面需要一个文件夹"));
-            tess::setSelfPath(args[i + 1]);
+            home = args[i + 1];
             args.remove(i, 2);
         } else if (option.startsWith(QLatin1String("--home="))) {
             if (option.size() == 7)
                 return usageError(QStringLiteral("--home 后面需要一个文件夹"));
-            tess::setSelfPath(option.mid(7));
+            home = option.mid(7);
             args.remove(i);
         } else if (option == QLatin1String("--version") || option == QLatin1String("-v")) {
-            out(QStringLiteral("tessarine-cli ") + tess::STR_VERSION_NUMBER + u'\n');
-            return Ok;
+            version = true;
+            args.remove(i);
         } else if (option == QLatin1String("--")) {
             break; // what follows is no option
         } else {
             ++i;
         }
     }
+    tess::initSelfPath(argc > 0 ? argv[0] : nullptr, home);
+    if (version) {
+        out(QStringLiteral("tessarine-cli ") + tess::STR_VERSION_NUMBER + u'\n' + tess::programFolderDescription() + u'\n');
+        return Ok;
+    }
     // Options before the command.
     while (!args.isEmpty() && args.first().startsWith(u'-')) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             out(helpText());
+            return Ok;
+        }
+        // The command names, one a line, for the shell completion and the manual page generator.
+        if (option == QLatin1String("--list-commands")) {
+            for (const Command &c : commands())
+                out(c.name + u'\n');
             return Ok;
         }
         return usageError(QStringLiteral("未知选项 %1（tessarine-cli --help 显示用法）").arg(option));

@@ -1,6 +1,7 @@
 #include "dialogs/about.h"
 
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "buildconfig.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
@@ -124,6 +125,9 @@ void about::fillNote()
     c.insertText(QStringLiteral("    下载地址："), plain);
     c.insertText(downloadUrl(), link);
     c.insertText(QStringLiteral(" 密码:%1\n").arg(accessCode()), plain);
+    // Where this copy keeps its databases and downloads (beside the program, or the user's own
+    // data folder when the program is installed).
+    c.insertText(QStringLiteral("\n    %1\n").arg(programFolderDescription().replace(u'\n', QStringLiteral("\n    "))), plain);
     ctrl_note->moveCursor(QTextCursor::Start);
 }
 

@@ -28,7 +28,7 @@ namespace tess {
 
 namespace {
 
-QString helpFile(const QString &name) { return programPath(STR_HELP_DIR + QLatin1Char('/') + name); }
+QString helpFile(const QString &name) { return dataPath(STR_HELP_DIR + QLatin1Char('/') + name); }
 
 // Colour names as the toolkit knows them, or "#" and six hexadecimal digits.
 bool validColor(const QString &value)

@@ -82,7 +82,7 @@ QStringList missingTemplateMessages()
 {
     QStringList messages;
     const auto check = [&](const QString &relative, const QString &what) {
-        if (!QFileInfo(programPath(relative)).isFile())
+        if (!QFileInfo(dataPath(relative)).isFile())
             messages.append(QStringLiteral("%1\n%2\n建议重新下本软件，关于中有下载地址！").arg(what, relative));
     };
     check(STR_HTML_TEMPLATE_PATH, QStringLiteral("生成电子书的模板文件丢失，无法生成 epub 电子书！"));

@@ -48,7 +48,7 @@ void TaskStart::onSelectSaveModel(int model)
     if (model == 6 || model == 7) {
         bool fallBack = false;
         const auto check = [&](const QString &relative, const QString &what) {
-            if (QFileInfo::exists(programPath(relative)))
+            if (QFileInfo::exists(dataPath(relative)))
                 return;
             prompter().showError(this, QStringLiteral("保存输出模式"),
                                  QStringLiteral("%1\n%2\n建议重新下本软件，关于中有下载地址！").arg(what, relative));

@@ -21,7 +21,7 @@ void reportMissing(const QString &error, const QString &path)
     std::fprintf(stderr, "%s\n%s\n", error.toLocal8Bit().constData(), path.toLocal8Bit().constData());
 }
 
-QString imagePath(const QString &fileName) { return programPath(STR_IMAGES_DIR + QLatin1Char('/') + fileName); }
+QString imagePath(const QString &fileName) { return dataPath(STR_IMAGES_DIR + QLatin1Char('/') + fileName); }
 
 QPixmap fromEmbedded(EmbeddedImage image)
 {

@@ -1,4 +1,5 @@
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "dialogs/about.h"
 #include "support/testfolder.h"
 #include "ui/desktop.h"
@@ -70,6 +71,28 @@ TEST(AboutWindow, LinkShowsHandAndOpensTheBrowser)
     QTest::mouseClick(note->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
     ASSERT_EQ(desk.urls.size(), 1);
     EXPECT_EQ(desk.urls[0], about::downloadUrl());
+}
+
+TEST(AboutWindow, NamesTheProgramFolderInUse)
+{
+    const ProgramFolders previous = programFolders();
+    const QString user = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share/Tessarine"));
+    setProgramFolders({user, QStringLiteral("/usr/share/tessarine"), QStringLiteral("/usr/bin"), FolderChoice::UserData});
+    {
+        about w;
+        const QString note = w.note()->toPlainText();
+        EXPECT_TRUE(note.contains(QStringLiteral("    程序文件夹：") + user + u'\n')) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("/usr/bin"))) << note.toStdString();
+        if (const QString dir = qEnvironmentVariable("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            w.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.note()->moveCursor(QTextCursor::End);
+            w.note()->ensureCursorVisible();
+            QDir().mkpath(dir);
+            w.grab().save(dir + QStringLiteral("/about-program-folder.png"));
+        }
+    }
+    setProgramFolders(previous);
 }
 
 } // namespace
