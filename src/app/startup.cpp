@@ -156,7 +156,8 @@ StartOptions readStartOptions(const QStringList &arguments)
             }
             options.home = value;
         } else {
-            options.error = QStringLiteral("未知选项 %1（tessarine --help 显示用法）").arg(a);
+            options.error = QStringLiteral("%1 %2（tessarine --help 显示用法）")
+                                .arg(a.startsWith(u'-') ? QStringLiteral("未知选项") : QStringLiteral("多余的参数"), a);
             return options;
         }
     }

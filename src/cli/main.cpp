@@ -3,6 +3,7 @@
 #include "base/constants.h"
 #include "base/programfolder.h"
 #include "cli/cli.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -191,8 +192,20 @@ int main(int argc, char **argv)
         args = {args[1], QStringLiteral("--help")};
     }
     for (const Command &c : commands()) {
-        if (c.name == args.first())
-            return c.run(args);
+        if (c.name != args.first())
+            continue;
+        // What stores tasks, sites or the history needs both databases: one check and one
+        // message before any work, as the windowed program does at its start.
+        static const QStringList storing = {QStringLiteral("add"), QStringLiteral("run"), QStringLiteral("update"),
+                                            QStringLiteral("sites")};
+        const bool help = args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+        if (storing.contains(c.name) && !help) {
+            for (const QString &file : {tess::STR_SETUP_DB, tess::STR_TASK_DB}) {
+                if (const QString reason = tess::checkDatabaseFile(file); !reason.isEmpty())
+                    return failure(QStringLiteral("无法使用数据库文件 %1：%2").arg(tess::databasePath(file), reason));
+            }
+        }
+        return c.run(args);
     }
     return usageError(QStringLiteral("未知命令 %1（tessarine-cli --help 列出所有命令）").arg(args.first()));
 }

@@ -113,7 +113,7 @@ LogTaskInfo readLogTask(qint64 taskId)
             info.saveModel = rows[0].value(1).toInt();
         }
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << QStringLiteral("readLogTask:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("读取下载记录失败"), e);
     }
     return info;
 }

@@ -229,7 +229,7 @@ void captureLogManager::onRefreshLogs(const std::optional<QList<qint64>> &ids)
     try {
         records = readLogRecords(ids);
     } catch (const DatabaseError &e) {
-        qWarning().noquote() << QStringLiteral("onRefreshLogs:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("刷新下载记录失败"), e);
         return;
     }
     // Filling must not show details row by row.

@@ -124,7 +124,7 @@ QStringList writeSetups(const SetupValues &v, QString *error)
                 }
             }
         } catch (const DatabaseError &e) {
-            qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
+            warnDatabase(QStringLiteral("保存设置失败"), e);
             reason = databaseErrorReason(e);
             failed.clear();
             for (Key key : settings::kDialogWriteOrder)

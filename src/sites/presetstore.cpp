@@ -18,11 +18,6 @@ QString likeLiteral(const QString &text)
     return pattern;
 }
 
-void warn(const char *where, const std::exception &e)
-{
-    qWarning().noquote() << QStringLiteral("%1:%2").arg(QLatin1String(where), QString::fromUtf8(e.what()));
-}
-
 // Entries each selection key offers.
 int selectionEntries(const QString &key)
 {
@@ -54,7 +49,7 @@ RuleDict getDictFromDb(qint64 siteId)
         for (const DbRow &row : rows)
             dict.insert(row.value(0).toString(), row.value(1).toString());
     } catch (const std::exception &e) {
-        warn("getDictFromDb", e);
+        warnDatabase(QStringLiteral("读取预设网站的规则失败"), e);
     }
     return dict;
 }
@@ -79,7 +74,7 @@ std::optional<PresetSite> getPresetSite(qint64 siteId)
         site.note = row.value(7).toString();
         return site;
     } catch (const std::exception &e) {
-        warn("getPresetSite", e);
+        warnDatabase(QStringLiteral("读取预设网站失败"), e);
         return std::nullopt;
     }
 }
@@ -94,7 +89,7 @@ qint64 findPresetSite(const QString &domain)
             {u'%' + likeLiteral(domain) + u'%'});
         return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
     } catch (const std::exception &e) {
-        warn("findPresetSite", e);
+        warnDatabase(QStringLiteral("查找预设网站失败"), e);
         return 0;
     }
 }
@@ -106,7 +101,7 @@ bool isPresetDomainStored(const QString &domain)
             QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE domain LIKE ? ESCAPE '\\'"), {likeLiteral(domain)});
         return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
     } catch (const std::exception &e) {
-        warn("isPresetDomainStored", e);
+        warnDatabase(QStringLiteral("查询预设网站失败"), e);
         return false;
     }
 }

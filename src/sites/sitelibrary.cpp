@@ -12,11 +12,6 @@ namespace tess {
 
 namespace {
 
-void warn(const char *where, const std::exception &e)
-{
-    qWarning().noquote() << QStringLiteral("%1:%2").arg(QLatin1String(where), QString::fromUtf8(e.what()));
-}
-
 QList<SiteRow> rowsOf(const DbRows &rows)
 {
     QList<SiteRow> sites;
@@ -32,7 +27,7 @@ QList<SiteRow> listSites()
     try {
         return rowsOf(getDatabFromSQL(QStringLiteral("SELECT id, name, domain FROM WebSites ORDER BY sort, id")));
     } catch (const std::exception &e) {
-        warn("listSites", e);
+        warnDatabase(QStringLiteral("读取预设网站列表失败"), e);
         return {};
     }
 }
@@ -108,7 +103,7 @@ QList<RuleRow> siteRuleRows(qint64 siteId)
         for (const DbRow &row : rows)
             rules.append(RuleRow{row.value(0).toString(), row.value(1).toString()});
     } catch (const std::exception &e) {
-        warn("siteRuleRows", e);
+        warnDatabase(QStringLiteral("读取预设网站的规则失败"), e);
     }
     return rules;
 }

@@ -35,21 +35,62 @@ DbFailure failureOf(int code)
     }
 }
 
-QString failureText(DbFailure failure, const QString &detail)
+// SQLite's reason, by its code, in Chinese.
+QString sqliteReason(const SQLite::Exception &e)
+{
+    const QString detail = QString::fromUtf8(e.what());
+    switch (e.getErrorCode() & 0xff) {
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开数据库文件");
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件只读，无法写入");
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件不是数据库");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库文件正被其他程序使用");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，无法写入数据库");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件出错");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足，无法访问数据库");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("数据不符合数据表的约束");
+    default:
+        break;
+    }
+    // The names in these messages are the program's own tables and columns.
+    static const struct {
+        const char *english;
+        const char *chinese;
+    } named[] = {{"no such table: ", "数据库中没有数据表 "}, {"no such column: ", "数据表中没有列 "}};
+    for (const auto &n : named) {
+        if (detail.startsWith(QLatin1String(n.english)))
+            return QString::fromUtf8(n.chinese) + detail.mid(qsizetype(qstrlen(n.english)));
+    }
+    return QStringLiteral("数据库出错（错误码 %1）").arg(e.getErrorCode());
+}
+
+// The cause of a failed call: its kind, or else the Chinese reason of the error.
+QString failureText(DbFailure failure, const QString &reason)
 {
     switch (failure) {
     case DbFailure::None:
         return {};
     case DbFailure::Busy:
-        return QStringLiteral("数据库正被其他程序占用（%1）").arg(detail);
+        return QStringLiteral("数据库正被其他程序占用");
     case DbFailure::ReadOnly:
-        return QStringLiteral("数据库文件无法写入，磁盘或文件为只读（%1）").arg(detail);
+        return QStringLiteral("数据库文件无法写入，磁盘或文件为只读");
     case DbFailure::Full:
-        return QStringLiteral("磁盘空间不足，数据库无法写入（%1）").arg(detail);
+        return QStringLiteral("磁盘空间不足，数据库无法写入");
     case DbFailure::Other:
         break;
     }
-    return QStringLiteral("数据库写入失败（%1）").arg(detail);
+    return reason;
 }
 
 // What the exception of a failed database call stands for: SQLite's result code (a DatabaseError
@@ -76,7 +117,17 @@ void noteSuccess()
 void noteFailure(const std::exception &e)
 {
     t_lastFailure = failureOfException(e);
-    t_lastFailureText = failureText(t_lastFailure, QString::fromUtf8(e.what()));
+    t_lastFailureText = failureText(t_lastFailure, databaseErrorText(e));
+}
+
+// The error as the program tells it: the Chinese reason with the file, and SQLite's code.
+DatabaseError errorOf(const std::exception &e, const QString &file)
+{
+    if (const auto *known = dynamic_cast<const DatabaseError *>(&e))
+        return *known;
+    const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e);
+    const QByteArray text = QStringLiteral("%1：%2").arg(databaseErrorText(e), databasePath(file)).toUtf8();
+    return DatabaseError(text.constData(), sqlite ? sqlite->getErrorCode() : -1);
 }
 
 void bindValues(SQLite::Statement &query, const QVariantList &values)
@@ -130,6 +181,18 @@ QVariant columnValue(const SQLite::Column &column)
 }
 } // namespace
 
+QString databaseErrorText(const std::exception &e)
+{
+    if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
+        return sqliteReason(*sqlite);
+    return QString::fromUtf8(e.what());
+}
+
+void warnDatabase(const QString &what, const std::exception &e)
+{
+    qWarning().noquote() << QStringLiteral("%1：%2").arg(what, databaseErrorText(e));
+}
+
 QString databasePath(const QString &file)
 {
     if (QDir::isAbsolutePath(file))
@@ -147,10 +210,8 @@ SQLite::Database openDatabase(const QString &file, bool writable)
         const int flags = writable ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READONLY;
         SQLite::Database db(databasePath(file).toStdString(), flags, t_busyTimeoutMs);
         return db;
-    } catch (const SQLite::Exception &e) {
-        throw DatabaseError(e.what(), e.getErrorCode());
     } catch (const std::exception &e) {
-        throw DatabaseError(e.what());
+        throw errorOf(e, file);
     }
 }
 
@@ -170,12 +231,8 @@ DbRows getDatabFromSQL(const QString &sql, const QVariantList &values, const QSt
             rows.append(std::move(row));
         }
         return rows;
-    } catch (const DatabaseError &) {
-        throw;
-    } catch (const SQLite::Exception &e) {
-        throw DatabaseError(e.what(), e.getErrorCode());
     } catch (const std::exception &e) {
-        throw DatabaseError(e.what());
+        throw errorOf(e, file);
     }
 }
 
@@ -210,7 +267,7 @@ QString lastDbFailureText() { return t_lastFailureText; }
 
 QString databaseErrorReason(const std::exception &e)
 {
-    return failureText(failureOfException(e), QString::fromUtf8(e.what()));
+    return failureText(failureOfException(e), databaseErrorText(e));
 }
 
 QString sqlPlaceholders(qsizetype count)
@@ -235,7 +292,7 @@ qint64 getDataTableLastId(const QString &table, const QString &file)
             return 0;
         return rows.first().first().toLongLong();
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("getDataTableLastId:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("读取数据库失败"), e);
         return 0;
     }
 }
@@ -255,10 +312,13 @@ QVariant getDatabSetup(const QString &key, const QVariant &defaultValue, SQLite:
         };
         if (db)
             return read(*db);
+        // A missing file holds no setting; reading one creates nothing.
+        if (!QFileInfo::exists(databasePath(QStringLiteral("system.db"))))
+            return defaultValue;
         SQLite::Database own = openDatabase(QStringLiteral("system.db"));
         return read(own);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("getDatabSetup:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("读取设置失败"), errorOf(e, QStringLiteral("system.db")));
         return defaultValue;
     }
 }
@@ -293,7 +353,7 @@ bool updateDbSetup(const QString &key, const QVariant &value, SQLite::Database *
         noteSuccess();
         return true;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("updateDbSetup:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("保存设置失败"), errorOf(e, file));
         noteFailure(e);
         return false;
     }
@@ -309,7 +369,7 @@ bool isExistWebsite(const QString &domain)
             QStringLiteral("SELECT COUNT(*) FROM WebSites WHERE domain LIKE ? ESCAPE '\\'"), {pattern + u'%'});
         return !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("isExistWebsite:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("查询预设网站失败"), e);
         return false;
     }
 }
@@ -344,26 +404,8 @@ QString checkDatabaseFile(const QString &file)
         db.exec("BEGIN IMMEDIATE");
         db.exec("ROLLBACK");
         return {};
-    } catch (const SQLite::Exception &e) {
-        const QString detail = QString::fromUtf8(e.what());
-        switch (e.getErrorCode()) {
-        case SQLITE_NOTADB:
-            return QStringLiteral("文件不是数据库（%1）").arg(detail);
-        case SQLITE_CORRUPT:
-            return QStringLiteral("数据库文件已损坏（%1）").arg(detail);
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("数据库文件正被其他程序使用（%1）").arg(detail);
-        case SQLITE_READONLY:
-            return QStringLiteral("文件只读（%1）").arg(detail);
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-            return QStringLiteral("无法打开文件（%1）").arg(detail);
-        default:
-            return detail;
-        }
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return databaseErrorText(e);
     }
 }
 

@@ -16,6 +16,7 @@ namespace tess {
 using DbRow = QVariantList;
 using DbRows = QList<DbRow>;
 
+// Its text is the reason in Chinese with the file's path.
 class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -93,6 +94,14 @@ public:
 private:
     int m_previous;
 };
+
+// The reason of a database failure in Chinese. SQLite's own texts are English and are not shown:
+// a DatabaseError already carries its Chinese reason and file, SQLite's errors are named by their
+// code.
+QString databaseErrorText(const std::exception &e);
+
+// A console line for a database access that failed: what was being done, and why.
+void warnDatabase(const QString &what, const std::exception &e);
 
 // Checks that a database file can be opened, written and read as a database. Returns an empty
 // string when it can, otherwise the reason.

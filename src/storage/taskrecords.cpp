@@ -118,7 +118,7 @@ TaskNextTexts getTaskNextTexts(qint64 id)
         if (!book.isEmpty())
             texts.contents = book.first().value(0).toString();
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("getTaskNextTexts:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("读取任务的下一页链接文字失败"), e);
     }
     return texts;
 }
@@ -148,7 +148,7 @@ QVariantList getTaskRules(qint64 id)
             result.append(rows.first());
         }
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("getTaskRules:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("读取任务规则失败"), e);
         return {};
     }
     return result;
@@ -188,7 +188,7 @@ int deleteChapterFile(qint64 id, int dir)
         for (const DbRow &row : chapters)
             chapterFiles.append(row.value(0).toString());
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("deleteChapterFile:%1").arg(QString::fromUtf8(e.what()));
+        warnDatabase(QStringLiteral("删除章节文件时读取任务失败"), e);
         return 0;
     }
 

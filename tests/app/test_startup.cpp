@@ -193,3 +193,35 @@ TEST(Startup, ASecondWindowOnTheSameFolderIsRefused)
 }
 
 } // namespace
+
+TEST(Startup, OptionsOfTheWindowedProgram)
+{
+    struct Case {
+        QStringList args;
+        QString home;
+        bool help, version;
+        const char *error; // part of the usage error; empty when none
+    };
+    const QList<Case> cases = {
+        {{}, {}, false, false, ""},
+        {{"--home", "/tmp/x"}, "/tmp/x", false, false, ""},
+        {{"--home=/tmp/y", "--version"}, "/tmp/y", false, true, ""},
+        {{"-h"}, {}, true, false, ""},
+        {{"--home"}, {}, false, false, "--home 后面需要一个文件夹"},
+        {{"--home="}, {}, false, false, "--home 后面需要一个文件夹"},
+        {{"--nosuch"}, {}, false, false, "未知选项 --nosuch"},
+        // A file to open is no option of this program.
+        {{"book.txt"}, {}, false, false, "多余的参数 book.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const StartOptions o = readStartOptions(c.args);
+        EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.error))) << o.error.toStdString();
+        EXPECT_EQ(o.error.isEmpty(), *c.error == 0);
+        if (o.error.isEmpty()) {
+            EXPECT_EQ(o.home, c.home);
+            EXPECT_EQ(o.help, c.help);
+            EXPECT_EQ(o.version, c.version);
+        }
+    }
+}

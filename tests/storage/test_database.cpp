@@ -1,9 +1,12 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
+#include "base/programfolder.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -98,4 +101,71 @@ TEST(Database, FileThatIsNotADatabase)
     EXPECT_FALSE(checkDatabaseFile(QStringLiteral("task.db")).isEmpty());
     EXPECT_TRUE(checkDatabaseFile(QStringLiteral("system.db")).isEmpty());
     EXPECT_EQ(test::readFile(folder.file(QStringLiteral("task.db"))), QByteArray(4096, 'x'));
+}
+
+namespace {
+// A message with its file path and the names of tables taken out has no English words left.
+bool readsAsChinese(QString message, const QString &path, const QString &name = {})
+{
+    message.remove(path);
+    if (!name.isEmpty())
+        message.remove(name);
+    return !message.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")));
+}
+
+QStringList g_console;
+void keepConsoleLine(QtMsgType, const QMessageLogContext &, const QString &line) { g_console.append(line); }
+} // namespace
+
+TEST(Database, FailuresAreNamedInChineseWithTheirFile)
+{
+    test::TestProgramFolder folder;
+    const QString system = folder.file(QStringLiteral("system.db"));
+    try {
+        getDatabFromSQL(QStringLiteral("SELECT * FROM missing"));
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("没有数据表 missing"))) << e.what();
+        EXPECT_TRUE(message.contains(system)) << e.what();
+        EXPECT_TRUE(readsAsChinese(message, system, QStringLiteral("missing"))) << e.what();
+    }
+
+    const QString task = folder.file(QStringLiteral("task.db"));
+    ASSERT_TRUE(test::writeFile(task, QByteArray(4096, 'x')));
+    const QString reason = checkDatabaseFile(QStringLiteral("task.db"));
+    EXPECT_TRUE(reason.contains(QStringLiteral("文件不是数据库"))) << reason.toStdString();
+    EXPECT_TRUE(readsAsChinese(reason, task)) << reason.toStdString();
+
+    // The console line of a change that failed.
+    g_console.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepConsoleLine);
+    EXPECT_FALSE(setDatabFromSQL(QStringLiteral("UPDATE x SET a = 1"), {}, QStringLiteral("task.db")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_console.size(), 1);
+    EXPECT_TRUE(g_console.first().startsWith(QStringLiteral("写入数据库失败："))) << g_console.first().toStdString();
+    EXPECT_TRUE(readsAsChinese(g_console.first(), task)) << g_console.first().toStdString();
+}
+
+TEST(Database, FolderOnAReadOnlyDiskIsNamedInChinese)
+{
+    test::SmallDisk disk;
+    if (!disk.mounted() || !disk.makeReadOnly())
+        GTEST_SKIP() << "no right to mount a read-only folder here";
+    const QString file = disk.file(QStringLiteral("system.db"));
+    try {
+        getDatabFromSQL(QStringLiteral("SELECT 1"), {}, file);
+        ADD_FAILURE() << "opened on a read-only disk";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("无法打开数据库文件：") + file)) << e.what();
+    }
+    // Reading a setting of a file that is not there creates nothing and says nothing.
+    g_console.clear();
+    const QString previousFolder = selfPath();
+    setSelfPath(disk.path());
+    const QtMessageHandler previous = qInstallMessageHandler(keepConsoleLine);
+    EXPECT_EQ(getDatabSetup(QStringLiteral("TipTime"), 8).toInt(), 8);
+    qInstallMessageHandler(previous);
+    setSelfPath(previousFolder);
+    EXPECT_TRUE(g_console.isEmpty()) << g_console.join(u'\n').toStdString();
 }
