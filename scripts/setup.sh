@@ -14,6 +14,7 @@ packages=(
   tango-icon-theme fonts-noto-cjk
   xvfb xauth
   default-jre-headless epubcheck python3 python3-openpyxl unzip
+  dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()
