@@ -110,11 +110,12 @@ def width(text):
 
 
 def paragraph(lines):
-    """The lines of a paragraph of the help joined for filling; a line the help ends well short of
-    its width ends there on purpose, and keeps its break."""
+    """The lines of a paragraph of the help joined for filling. A line the help ends well short of
+    its width ends there on purpose and keeps its break, as does the line before an example
+    ("例：")."""
     out = []
     for i, line in enumerate(lines):
-        if i and width(lines[i - 1]) < 60:
+        if i and (width(lines[i - 1]) < 60 or re.match(r"例\s*[:：]", lines[i])):
             out.append(".br")
         elif i and (ord(lines[i - 1][-1]) >= 0x2e80 or ord(line[0]) >= 0x2e80):
             out[-1] += "\\c"  # joined without the blank that filling puts between lines
@@ -134,8 +135,7 @@ def roff_blocks(blocks, heading_request):
             out += [f'.SS "{esc(b[1])}"'] if heading_request == ".SS" else [".PP", f'.B "{esc(b[1])}"']
         elif b[0] == "item":
             out += [".TP", f'.B "{esc(b[1])}"' if b[1].startswith("-") else line_start(esc(b[1]))]
-            # The description keeps the lines of the help text.
-            out += "\n.br\n".join(line_start(esc(d)) for d in b[2]).split("\n") if b[2] else []
+            out += paragraph([esc(d) for d in b[2]])
         else:
             out += [".PP"] + paragraph([esc(p) for p in b[1]])
     return out
