@@ -211,6 +211,7 @@ int runApplication(int &argc, char **argv)
         return 2;
     }
     initSelfPath(argc > 0 ? argv[0] : nullptr, options.home);
+    makeProgramFolder();
     initFonts();
     initTranslations(app);
     initHttpClient();

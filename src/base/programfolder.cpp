@@ -102,10 +102,14 @@ void initSelfPath(const char *argv0, const QString &home)
         folder = realFolderOf(QString::fromLocal8Bit(argv0 ? argv0 : ""));
     if (folder.isEmpty())
         folder = QDir::currentPath();
-    const ProgramFolders folders = chooseProgramFolders({folder, home, userDataFolder()});
-    if (folders.choice == FolderChoice::UserData)
-        QDir().mkpath(folders.program);
-    setProgramFolders(folders);
+    setProgramFolders(chooseProgramFolders({folder, home, userDataFolder()}));
+}
+
+void makeProgramFolder()
+{
+    const ProgramFolders f = programFolders();
+    if (f.choice == FolderChoice::UserData)
+        QDir().mkpath(f.program);
 }
 
 void setSelfPath(const QString &folder)

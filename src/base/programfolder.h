@@ -48,9 +48,12 @@ QString installedShareFolder(const QString &executableFolder);
 
 // Computes the program folders from the real path of the running executable (symbolic links
 // followed) and `home` (--home, may be empty); argv0 is used when the executable's own path cannot
-// be read, the working folder when both fail. The user's data folder is created when it is
-// chosen; a failure to create it is left to the database check, which names the folder.
+// be read, the working folder when both fail. Creates nothing.
 void initSelfPath(const char *argv0, const QString &home = {});
+
+// Creates the user's data folder when it is the program folder and does not exist yet (the first
+// start). A failure is left to the database check, which names the folder.
+void makeProgramFolder();
 
 // Points the program at another folder (tests): program and data folder are both this folder.
 void setSelfPath(const QString &folder);

@@ -199,6 +199,8 @@ int main(int argc, char **argv)
         static const QStringList storing = {QStringLiteral("add"), QStringLiteral("run"), QStringLiteral("update"),
                                             QStringLiteral("sites")};
         const bool help = args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+        if (!help)
+            tess::makeProgramFolder();
         if (storing.contains(c.name) && !help) {
             for (const QString &file : {tess::STR_SETUP_DB, tess::STR_TASK_DB}) {
                 if (const QString reason = tess::checkDatabaseFile(file); !reason.isEmpty())

@@ -213,6 +213,7 @@ TEST(InstalledCopy, KeepsItsDatabasesInTheUserDataFolder)
         const Ran version = runCopy(exe, xdg, {QStringLiteral("--version")});
         EXPECT_EQ(version.code, 0);
         EXPECT_TRUE(version.out.contains(QStringLiteral("程序文件夹：") + layout.user())) << version.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(layout.user())); // asking makes no folder
 
         const Ran sites = runCopy(exe, xdg, {QStringLiteral("sites"), QStringLiteral("list")});
         EXPECT_EQ(sites.code, 0) << sites.err.toStdString();
