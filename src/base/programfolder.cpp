@@ -167,8 +167,6 @@ QString provideHelpFolder()
             QDir(partial).removeRecursively();
             return QStringLiteral("无法复制帮助文件：%1").arg(to);
         }
-        // The share folder's files are read-only; the user's copy is the user's.
-        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     if (!QDir().rename(partial, target)) {
         QDir(partial).removeRecursively();
