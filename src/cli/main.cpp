@@ -194,10 +194,10 @@ int main(int argc, char **argv)
     for (const Command &c : commands()) {
         if (c.name != args.first())
             continue;
-        // What stores tasks, sites or the history needs both databases: one check and one
-        // message before any work, as the windowed program does at its start.
-        static const QStringList storing = {QStringLiteral("add"), QStringLiteral("run"), QStringLiteral("update"),
-                                            QStringLiteral("sites")};
+        // What stores tasks or sites needs both databases: one check and one message before any
+        // work, as the windowed program does at its start. A run says itself what keeps it from
+        // writing task.db, before its first request.
+        static const QStringList storing = {QStringLiteral("add"), QStringLiteral("update"), QStringLiteral("sites")};
         const bool help = args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
         if (!help)
             tess::makeProgramFolder();

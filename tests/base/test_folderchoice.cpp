@@ -237,25 +237,28 @@ TEST(InstalledCopy, ReadOnlyHomeIsNamedBeforeAnyWork)
         GTEST_SKIP() << "no right to mount a read-only folder here";
     const QString cli = QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli");
     const QString home = disk.path();
+    const QString refused = QStringLiteral("tessarine-cli: 无法使用数据库文件 %1/system.db：文件夹不可写：%1\n").arg(home);
     struct Row {
         QStringList args;
         int code;
+        QString err; // the whole of stderr; empty: no word of a database in it
     };
     const QList<Row> rows = {
-        {{"sites", "list"}, 1},
-        {{"add", "http://127.0.0.1:9/book/1/", "--model", "0", "--tag", "dd", "--text-model", "3", "--text-tag", "div"}, 1},
-        {{"run", "1"}, 1},
-        {{"update", "--all"}, 1},
-        {{"tasks"}, 0},
-        {{"add", "--help"}, 0},
-        {{"domain", "https://example.com/book/1/"}, 0},
+        {{"sites", "list"}, 1, refused},
+        {{"add", "http://127.0.0.1:9/book/1/", "--model", "0", "--tag", "dd", "--text-model", "3", "--text-tag", "div"}, 1,
+         refused},
+        {{"update", "--all"}, 1, refused},
+        {{"run", "1"}, 1, QStringLiteral("tessarine-cli: 没有任务 1：%1/task.db 不存在\n").arg(home)},
+        {{"tasks"}, 0, {}},
+        {{"add", "--help"}, 0, {}},
+        {{"domain", "https://example.com/book/1/"}, 0, {}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.args.join(u' ').toStdString());
         const Ran ran = runCopy(cli, QDir::tempPath(), QStringList{QStringLiteral("--home"), home} + r.args);
         EXPECT_EQ(ran.code, r.code) << ran.err.toStdString();
-        if (r.code == 1) {
-            EXPECT_EQ(ran.err, QStringLiteral("tessarine-cli: 无法使用数据库文件 %1/system.db：文件夹不可写：%1\n").arg(home));
+        if (!r.err.isEmpty()) {
+            EXPECT_EQ(ran.err, r.err);
         } else {
             EXPECT_FALSE(ran.err.contains(QStringLiteral("数据库"))) << ran.err.toStdString();
         }

@@ -143,8 +143,10 @@ TEST(Database, FailuresAreNamedInChineseWithTheirFile)
     EXPECT_FALSE(setDatabFromSQL(QStringLiteral("UPDATE x SET a = 1"), {}, QStringLiteral("task.db")));
     qInstallMessageHandler(previous);
     ASSERT_EQ(g_console.size(), 1);
-    EXPECT_TRUE(g_console.first().startsWith(QStringLiteral("写入数据库失败："))) << g_console.first().toStdString();
-    EXPECT_TRUE(readsAsChinese(g_console.first(), task)) << g_console.first().toStdString();
+    EXPECT_TRUE(g_console.first().startsWith(QStringLiteral("写入task.db失败："))) << g_console.first().toStdString();
+    EXPECT_TRUE(readsAsChinese(g_console.first(), task, QStringLiteral("task.db"))) << g_console.first().toStdString();
+    EXPECT_EQ(lastDbFailure(), DbFailure::Other);
+    EXPECT_TRUE(lastDbFailureText().startsWith(QStringLiteral("文件不是数据库"))) << lastDbFailureText().toStdString();
 }
 
 TEST(Database, FolderOnAReadOnlyDiskIsNamedInChinese)
