@@ -18,7 +18,7 @@ import sys
 # The one-line descriptions of the NAME sections (what `whatis` and `apropos` show).
 WHATIS = {
     "tessarine": "按网站规则逐章下载网络连载小说的窗口程序",
-    "tessarine-cli": "Tessarine 的命令行程序：不开窗口新建、下载和更新小说任务",
+    "tessarine-cli": "不开窗口新建、下载和更新小说任务的命令行程序",
 }
 
 
