@@ -27,6 +27,8 @@ def run(bin_dir, program, *args):
     env["PATH"] = bin_dir + os.pathsep + env.get("PATH", "")
     env["QT_QPA_PLATFORM"] = "offscreen"
     env["LC_ALL"] = "C.UTF-8"
+    # In a sanitizer build the programs' leaks are the tests' business, not the manual's.
+    env["ASAN_OPTIONS"] = (env["ASAN_OPTIONS"] + ":" if env.get("ASAN_OPTIONS") else "") + "detect_leaks=0"
     # A home of its own, so that asking for help touches no user's folder.
     env["XDG_DATA_HOME"] = os.path.join(OUT_DIR, ".help-home")
     done = subprocess.run([program, *args], env=env, cwd=OUT_DIR, capture_output=True, timeout=60)
