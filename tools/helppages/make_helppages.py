@@ -96,15 +96,25 @@ def parse_help(text):
 def esc(text, breakable=True):
     text = text.replace("\\", "\\e").replace("-", "\\-")
     if breakable:
-        # Chinese has no blanks to break a line at: a line may end after any Chinese character,
-        # though not before a closing mark nor after an opening one.
-        text = "".join(c + "\\:" if ord(c) >= 0x2e80 and c not in OPENING and text[i + 1:i + 2] not in CLOSING
-                       else c for i, c in enumerate(text))
+        # Chinese has no blanks to break a line at: a line may end between two Chinese
+        # characters, though not before a closing mark nor after an opening one (nor inside a
+        # name such as "download/书名/*.txt").
+        paths = [m.span() for m in PATH.finditer(text)]
+        text = "".join(c + "\\:" if breaks_after(text, i) and not any(a <= i < b for a, b in paths) else c
+                       for i, c in enumerate(text))
     return text
 
 
 CLOSING = set("，。；：、）」』！？…》”")
 OPENING = set("（「『《“")
+# A path or address, Chinese names in it included: it is never broken.
+PATH = re.compile(r"[^\s，。；：、（）「」《》“”]*/[^\s，。；：、（）「」《》“”]*")
+
+
+def breaks_after(text, i):
+    following = text[i + 1:i + 2]
+    return (ord(text[i]) >= 0x2e80 and text[i] not in OPENING and following != ""
+            and ord(following) >= 0x2e80 and following not in CLOSING)
 
 
 def width(text):
@@ -117,11 +127,11 @@ def paragraph(lines):
     ("例：")."""
     out = []
     for i, line in enumerate(lines):
-        if i and (width(lines[i - 1]) < 60 or re.match(r"例\s*[:：]", lines[i])):
+        if i and (width(lines[i - 1]) < 60 or re.match(r"例\s*[:：]", line)):
             out.append(".br")
         elif i and (ord(lines[i - 1][-1]) >= 0x2e80 or ord(line[0]) >= 0x2e80):
             out[-1] += "\\c"  # joined without the blank that filling puts between lines
-        out.append(line_start(line))
+        out.append(line_start(esc(line)))
     return out
 
 
@@ -137,9 +147,9 @@ def roff_blocks(blocks, heading_request):
             out += [f'.SS "{esc(b[1])}"'] if heading_request == ".SS" else [".PP", f'.B "{esc(b[1])}"']
         elif b[0] == "item":
             out += [".TP", f'.B "{esc(b[1])}"' if b[1].startswith("-") else line_start(esc(b[1]))]
-            out += paragraph([esc(d) for d in b[2]])
+            out += paragraph(b[2])
         else:
-            out += [".PP"] + paragraph([esc(p) for p in b[1]])
+            out += [".PP"] + paragraph(b[1])
     return out
 
 
