@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tess;
 
@@ -30,7 +31,7 @@ struct Case {
 // The folders of one case, made on disk. A read-only mount is read-only for the superuser too.
 class Layout {
 public:
-    explicit Layout(Exe exe, qint64 mountKib = 256) : m_disk(int(mountKib))
+    explicit Layout(Exe exe, qint64 mountKib = 256)
     {
         const QDir root(m_root.path());
         m_user = root.filePath(QStringLiteral("xdg/Tessarine"));
@@ -41,7 +42,7 @@ public:
             m_exe = root.filePath(QStringLiteral("portable"));
             break;
         case Exe::ReadOnlyMount:
-            m_exe = m_disk.path();
+            m_exe = m_disk.emplace(int(mountKib)).path();
             break;
         case Exe::SystemFolder:
             m_exe = QStringLiteral("/usr/bin");
@@ -59,7 +60,9 @@ public:
             QDir().mkpath(m_exe);
     }
 
-    tess::test::SmallDisk &disk() { return m_disk; }
+    // The mounted disk of a read-only case; false when it cannot be had here.
+    bool mounted() const { return m_disk && m_disk->mounted(); }
+    bool makeReadOnly() { return m_disk && m_disk->makeReadOnly(); }
 
     QString folder(Where where) const
     {
@@ -84,7 +87,7 @@ public:
 
 private:
     QTemporaryDir m_root;
-    tess::test::SmallDisk m_disk;
+    std::optional<tess::test::SmallDisk> m_disk;
     QString m_exe, m_user, m_home, m_share;
 };
 
@@ -96,7 +99,7 @@ TEST_P(FolderChoiceTable, ProgramAndDataFolder)
 {
     const Case &c = GetParam();
     Layout layout(c.exe);
-    if (c.exe == Exe::ReadOnlyMount && !(layout.disk().mounted() && layout.disk().makeReadOnly()))
+    if (c.exe == Exe::ReadOnlyMount && !(layout.mounted() && layout.makeReadOnly()))
         GTEST_SKIP() << "no right to mount a read-only folder here";
     ASSERT_TRUE(c.exe == Exe::SystemFolder || QFileInfo(layout.exe()).isDir());
 
@@ -198,7 +201,7 @@ TEST(InstalledCopy, KeepsItsDatabasesInTheUserDataFolder)
     for (const Exe kind : {Exe::InstalledPrefix, Exe::ReadOnlyMount}) {
         SCOPED_TRACE(kind == Exe::InstalledPrefix ? "installed prefix" : "read-only mount");
         Layout layout(kind, mountKib);
-        if (kind == Exe::ReadOnlyMount && !layout.disk().mounted()) {
+        if (kind == Exe::ReadOnlyMount && !layout.mounted()) {
             std::printf("read-only copy skipped: no right to mount here\n");
             continue;
         }
@@ -206,7 +209,7 @@ TEST(InstalledCopy, KeepsItsDatabasesInTheUserDataFolder)
         ASSERT_TRUE(QFile::copy(built, exe));
         QFile::setPermissions(exe, QFile::permissions(built));
         if (kind == Exe::ReadOnlyMount) {
-            ASSERT_TRUE(layout.disk().makeReadOnly());
+            ASSERT_TRUE(layout.makeReadOnly());
         }
         const QString xdg = QDir(layout.root()).filePath(QStringLiteral("xdg"));
 
