@@ -108,7 +108,7 @@ void initSelfPath(const char *argv0, const QString &home)
 void makeProgramFolder()
 {
     const ProgramFolders f = programFolders();
-    if (f.choice == FolderChoice::UserData)
+    if (f.choice != FolderChoice::Portable)
         QDir().mkpath(f.program);
 }
 

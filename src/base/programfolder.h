@@ -51,8 +51,8 @@ QString installedShareFolder(const QString &executableFolder);
 // be read, the working folder when both fail. Creates nothing.
 void initSelfPath(const char *argv0, const QString &home = {});
 
-// Creates the user's data folder when it is the program folder and does not exist yet (the first
-// start). A failure is left to the database check, which names the folder.
+// Creates the program folder when it is the user's data folder or the folder of --home and does
+// not exist yet (the first start). A failure is left to the database check, which names the folder.
 void makeProgramFolder();
 
 // Points the program at another folder (tests): program and data folder are both this folder.

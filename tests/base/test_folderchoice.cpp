@@ -267,3 +267,16 @@ TEST(InstalledCopy, ReadOnlyHomeIsNamedBeforeAnyWork)
         }
     }
 }
+
+TEST(InstalledCopy, AHomeThatIsNotThereYetIsMadeAtTheFirstCommand)
+{
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("新的/文件夹"));
+    const QString cli = QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli");
+    const Ran version = runCopy(cli, QDir::tempPath(), {QStringLiteral("--home"), home, QStringLiteral("--version")});
+    EXPECT_TRUE(version.out.contains(QStringLiteral("程序文件夹：") + home)) << version.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home));
+    const Ran sites = runCopy(cli, QDir::tempPath(), {QStringLiteral("--home"), home, QStringLiteral("sites"), QStringLiteral("list")});
+    EXPECT_EQ(sites.code, 0) << sites.err.toStdString();
+    EXPECT_TRUE(QFileInfo(home + QStringLiteral("/system.db")).isFile());
+}
