@@ -6,6 +6,7 @@
 #include "storage/database.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -194,18 +195,21 @@ int main(int argc, char **argv)
     for (const Command &c : commands()) {
         if (c.name != args.first())
             continue;
-        // What stores tasks or sites needs both databases: one check and one message before any
-        // work, as the windowed program does at its start. A run says itself what keeps it from
-        // writing task.db, before its first request.
-        static const QStringList storing = {QStringLiteral("add"), QStringLiteral("update"), QStringLiteral("sites")};
         const bool help = args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
         if (!help)
             tess::makeProgramFolder();
-        if (storing.contains(c.name) && !help) {
-            for (const QString &file : {tess::STR_SETUP_DB, tess::STR_TASK_DB}) {
-                if (const QString reason = tess::checkDatabaseFile(file); !reason.isEmpty())
-                    return failure(QStringLiteral("无法使用数据库文件 %1：%2").arg(tess::databasePath(file), reason));
-            }
+        // The databases a command makes on its first use: where they cannot be made, one message
+        // before any work, as the windowed program gives at its start. Once they exist, each
+        // command says itself what keeps it from writing them.
+        static const QHash<QString, QStringList> makes = {
+            {QStringLiteral("add"), {tess::STR_SETUP_DB, tess::STR_TASK_DB}},
+            {QStringLiteral("sites"), {tess::STR_SETUP_DB}},
+        };
+        for (const QString &file : help ? QStringList() : makes.value(c.name)) {
+            if (QFileInfo::exists(tess::databasePath(file)))
+                continue;
+            if (const QString reason = tess::checkDatabaseFile(file); !reason.isEmpty())
+                return failure(QStringLiteral("无法创建数据库文件 %1：%2").arg(tess::databasePath(file), reason));
         }
         return c.run(args);
     }

@@ -231,8 +231,8 @@ TEST(InstalledCopy, KeepsItsDatabasesInTheUserDataFolder)
     }
 }
 
-// --home on a folder that cannot hold the databases: the commands that store something stop
-// before any work with one Chinese line that names the folder; the others still work.
+// --home on a folder that cannot hold the databases: a command that would make them stops before
+// any work with one Chinese line that names the folder; the others say what they lack or work.
 TEST(InstalledCopy, ReadOnlyHomeIsNamedBeforeAnyWork)
 {
     test::SmallDisk disk;
@@ -240,7 +240,7 @@ TEST(InstalledCopy, ReadOnlyHomeIsNamedBeforeAnyWork)
         GTEST_SKIP() << "no right to mount a read-only folder here";
     const QString cli = QStringLiteral(TESS_PROGRAM_DIR "/tessarine-cli");
     const QString home = disk.path();
-    const QString refused = QStringLiteral("tessarine-cli: 无法使用数据库文件 %1/system.db：文件夹不可写：%1\n").arg(home);
+    const QString refused = QStringLiteral("tessarine-cli: 无法创建数据库文件 %1/system.db：文件夹不可写：%1\n").arg(home);
     struct Row {
         QStringList args;
         int code;
@@ -250,7 +250,7 @@ TEST(InstalledCopy, ReadOnlyHomeIsNamedBeforeAnyWork)
         {{"sites", "list"}, 1, refused},
         {{"add", "http://127.0.0.1:9/book/1/", "--model", "0", "--tag", "dd", "--text-model", "3", "--text-tag", "div"}, 1,
          refused},
-        {{"update", "--all"}, 1, refused},
+        {{"update", "--all"}, 1, QStringLiteral("tessarine-cli: 没有已保存的任务：%1/task.db 不存在\n").arg(home)},
         {{"run", "1"}, 1, QStringLiteral("tessarine-cli: 没有任务 1：%1/task.db 不存在\n").arg(home)},
         {{"tasks"}, 0, {}},
         {{"add", "--help"}, 0, {}},
