@@ -1,7 +1,7 @@
 #include "dialogs/showsourcecode.h"
 
-#include "dialogs/busyfetch.h"
 #include "dialogs/taginforeceiver.h"
+#include "ui/busywait.h"
 #include "ui/images.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
@@ -292,12 +292,26 @@ void showSourceCode::init_datas()
     if (m_loading)
         return;
     setWindowTitle(sourceViewerTitle(m_url, m_type));
+    if (m_url.trimmed().isEmpty()) {
+        setStatus(sourceEmptyAddressMessage(m_type));
+        return;
+    }
     m_loading = true;
+    setStatus(sourceLoadingMessage(m_url, m_type));
     const QPointer<showSourceCode> self(this);
-    const OptionalResponse res = fetchWhileBusy(m_url, m_timeout, m_try);
+    const QString url = m_url;
+    const int timeout = m_timeout, tries = m_try;
+    const std::optional<OptionalResponse> result =
+        runBusy(this, sourceLoadingMessage(m_url, m_type).remove(QStringLiteral("@2")),
+                [url, timeout, tries] { return getHtmlRequests(url, timeout, tries); });
     if (!self)
         return;
     m_loading = false;
+    if (!result) {
+        setStatus(sourceLoadStoppedMessage(m_url));
+        return;
+    }
+    const OptionalResponse &res = *result;
     if (!res) {
         setStatus(sourceLoadErrorMessage(m_url));
         return;
@@ -317,6 +331,9 @@ void showSourceCode::onSelectedSearch(int index)
     const std::optional<QuickLocator> loc = quickLocator(index, m_url);
     if (!loc)
         return;
+    // Written as the box's own text, not as the chosen entry's: Enter would otherwise make the
+    // box take the entry's label back and search that.
+    ctrl_cmbFind->setCurrentIndex(-1);
     ctrl_cmbFind->setEditText(loc->expression);
     ctrl_chkRegular->setChecked(true);
     setStatus(loc->message);

@@ -205,6 +205,21 @@ QString sourceLoadedMessage(int type)
         .arg(pageKindLabel(type));
 }
 
+QString sourceLoadingMessage(const QString &url, int type)
+{
+    return QStringLiteral("正在读取%1的网页源代码：@2%2@2 …").arg(pageKindLabel(type), url);
+}
+
+QString sourceLoadStoppedMessage(const QString &url)
+{
+    return QStringLiteral("已停止读取“@2%1@2”，代码保持不变，可用【刷新】重新读取。").arg(url);
+}
+
+QString sourceEmptyAddressMessage(int type)
+{
+    return QStringLiteral("%1的网页地址为空，未读取任何网页。").arg(pageKindLabel(type));
+}
+
 QString sourceLoadErrorMessage(const QString &url)
 {
     return QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！").arg(url);

@@ -79,6 +79,10 @@ QString pageKindLabel(int type, bool brackets = true);
 QString prepareSourceText(const QString &html);
 QString sourceLoadedMessage(int type);
 QString sourceLoadErrorMessage(const QString &url);
+// While a page loads, after its load was cancelled, and for an empty address (nothing is fetched).
+QString sourceLoadingMessage(const QString &url, int type);
+QString sourceLoadStoppedMessage(const QString &url);
+QString sourceEmptyAddressMessage(int type);
 // Said when an expression of a search does not compile, or gave up.
 QString invalidExpressionMessage(const QString &patt);
 QString expressionGaveUpMessage();

@@ -7,7 +7,6 @@ list(APPEND TESS_CORE_SOURCES
 )
 list(APPEND TESS_GUI_SOURCES
   dialogs/about.cpp
-  dialogs/busyfetch.cpp
   dialogs/capturelogmanager.cpp
   dialogs/readme.cpp
   dialogs/showsourcecode.cpp

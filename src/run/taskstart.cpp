@@ -4,6 +4,7 @@
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
+#include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
 
@@ -237,7 +238,7 @@ void TaskStart::connectScheduler()
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setFont(QFont(QStringLiteral("宋体"), 8));
-        open->setStyleSheet(QStringLiteral("QPushButton { color: blue; border: none; padding: 0 2px; }"));
+        setEnabledTextColour(open, QStringLiteral("blue"), QStringLiteral("border: none; padding: 0 2px;"));
         connect(open, &QPushButton::clicked, this, [this] { openFileRelationApp(m_scheduler.savePath()); });
         setStatusContent(ctrl_textProgress, message + QStringLiteral(" "), QPixmap(), QString(), open, 0);
     });

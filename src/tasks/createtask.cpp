@@ -9,9 +9,11 @@
 #include "tasks/chapterindexformat.h"
 #include "tasks/taskexport.h"
 #include "tasks/taskstore.h"
+#include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
+#include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/ruleinfo.h"
 #include "ui/status.h"
@@ -254,11 +256,27 @@ void createTask::show()
 
 void createTask::setStatus(const QString &text) { setStatusContent(ctrl_textStatus, text); }
 
+std::optional<TaskContents> createTask::fetchContents()
+{
+    const QString url = m_url;
+    const WizardRuleList rules = m_rules;
+    const int timeout = m_timeout, tries = m_try;
+    setStatus(QStringLiteral("正在读取目录页“@2%1@2”…").arg(url));
+    std::optional<TaskContents> contents = runBusy(this, QStringLiteral("正在读取目录页 %1 …").arg(url),
+                                                   [url, rules, timeout, tries] { return readTaskContents(url, rules, timeout, tries); });
+    if (!contents)
+        setStatus(QStringLiteral("已停止读取目录页“@2%1@2”，章节列表保持不变，可用“刷新”命令重试。").arg(url));
+    return contents;
+}
+
 void createTask::init_datas()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TaskContents contents = readTaskContents(m_url, m_rules, m_timeout, m_try);
-    QApplication::restoreOverrideCursor();
+    const std::optional<TaskContents> fetched = fetchContents();
+    if (!fetched) {
+        writeRuleSummary();
+        return;
+    }
+    const TaskContents &contents = *fetched;
     if (contents.fetched)
         m_contentsCode = contents.code;
     ctrl_entryBookName->setText(contents.book);
@@ -342,9 +360,10 @@ void createTask::fillList(const ChapterRows &rows)
 
 void createTask::onResreshTask()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TaskContents contents = readTaskContents(m_url, m_rules, m_timeout, m_try);
-    QApplication::restoreOverrideCursor();
+    const std::optional<TaskContents> fetched = fetchContents();
+    if (!fetched)
+        return;
+    const TaskContents &contents = *fetched;
     if (contents.fetched)
         m_contentsCode = contents.code;
     if (!showContentsProblem(contents))
@@ -487,7 +506,7 @@ void createTask::showOpenButton(const QString &message, const QString &file)
     QFont font = open->font();
     font.setPointSize(8);
     open->setFont(font);
-    open->setStyleSheet(QStringLiteral("QPushButton { color: blue; border: none; padding: 0 2px; }"));
+    setEnabledTextColour(open, QStringLiteral("blue"), QStringLiteral("border: none; padding: 0 2px;"));
     open->setFixedSize(open->sizeHint());
     connect(open, &QPushButton::clicked, this, [file] { desktop().openPath(file); });
     setStatusContent(ctrl_textStatus, message, QPixmap(), QStringLiteral(" "), open);

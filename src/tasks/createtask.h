@@ -105,6 +105,9 @@ private:
     void showFetchFailed();
     // Says why the contents page gave no list (not fetched, too many elements); false when it did.
     bool showContentsProblem(const TaskContents &contents);
+    // Reads the contents page in a busy wait the user may cancel; nothing when cancelled (and the
+    // status line says so).
+    std::optional<TaskContents> fetchContents();
     void setStatus(const QString &text);
     void showOpenButton(const QString &message, const QString &file);
     void fillList(const ChapterRows &rows);

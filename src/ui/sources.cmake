@@ -4,9 +4,11 @@ list(APPEND TESS_CORE_SOURCES
   ui/markup.cpp
 )
 list(APPEND TESS_GUI_SOURCES
+  ui/busywait.cpp
   ui/desktop.cpp
   ui/images.cpp
   ui/listhelpers.cpp
+  ui/look.cpp
   ui/prompter.cpp
   ui/ruleinfo.cpp
   ui/status.cpp

@@ -29,6 +29,8 @@ std::once_flag curlInitOnce;
 
 using Clock = std::chrono::steady_clock;
 
+thread_local std::shared_ptr<const std::atomic<bool>> t_cancel;
+
 struct Transfer {
     HttpResponse response;
     bool tooLarge = false;
@@ -46,6 +48,8 @@ struct Transfer {
 int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto *t = static_cast<Transfer *>(user);
+    if (fetchCancelled())
+        return 1;
     const Clock::time_point now = Clock::now();
     if (now > t->deadline) {
         t->late = true;
@@ -65,6 +69,8 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     const size_t length = size * count;
+    if (fetchCancelled())
+        return 0;
     if (qsizetype(length) > INT_MAX_BODY_BYTES - t->response.body.size()) {
         t->tooLarge = true;
         return 0; // makes curl end the transfer with a write error
@@ -179,6 +185,10 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
         t.response.url = QString::fromUtf8(effective);
     curl_easy_cleanup(curl);
 
+    if (fetchCancelled()) {
+        error = QStringLiteral("已取消");
+        return std::nullopt; // and the loop of attempts ends at its next turn
+    }
     if (t.tooLarge) {
         error = QStringLiteral("网页大于 %1 MiB").arg(INT_MAX_BODY_BYTES >> 20);
         deterministic = true;
@@ -206,6 +216,15 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
 }
 
 } // namespace
+
+FetchCancelScope::FetchCancelScope(std::shared_ptr<const std::atomic<bool>> flag) : m_previous(std::move(t_cancel))
+{
+    t_cancel = std::move(flag);
+}
+
+FetchCancelScope::~FetchCancelScope() { t_cancel = std::move(m_previous); }
+
+bool fetchCancelled() { return t_cancel && t_cancel->load(); }
 
 void initHttpClient()
 {
@@ -246,6 +265,8 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
     int resets = 0;
     qint64 waitedMs = 0;
     for (qint64 i = 1; i <= attempts;) {
+        if (fetchCancelled())
+            return fail(QStringLiteral("已取消"));
         const quint64 epoch = control ? control->epoch() : 0;
         QString error;
         bool deterministic = false;

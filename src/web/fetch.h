@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace tess {
@@ -60,6 +62,23 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
 // answer. Without `control` a 429 or 503 is a response like any other.
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure,
                                  FetchControl *control);
+
+// While it lives, the fetches of the thread that made it end early once `flag` is set: an attempt
+// under way ends at its next progress report (curl gives one at least about once a second), and
+// no further attempt or wait starts; the fetch then fails with a message saying it was cancelled.
+// For waits a user may cancel. Scopes of one thread nest; the innermost counts.
+class FetchCancelScope {
+public:
+    explicit FetchCancelScope(std::shared_ptr<const std::atomic<bool>> flag);
+    ~FetchCancelScope();
+    FetchCancelScope(const FetchCancelScope &) = delete;
+    FetchCancelScope &operator=(const FetchCancelScope &) = delete;
+
+private:
+    std::shared_ptr<const std::atomic<bool>> m_previous;
+};
+// True when the calling thread's fetches are cancelled.
+bool fetchCancelled();
 
 // The encoding to decode a response with; `code` when there is no usable response or no guess.
 QString getSiteCode(const OptionalResponse &res, const QString &code = SRE_CONVER_CODE);

@@ -8,12 +8,13 @@
 #include "storage/schema.h"
 #include "tasks/createtask.h"
 #include "ui/desktop.h"
+#include "ui/busywait.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
+#include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
 #include "web/url.h"
-#include "wizard/busywait.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/dirtestpage.h"
 #include "wizard/pagehelpers.h"
@@ -124,7 +125,7 @@ void captureTask::initUI()
     ctrl_previous = button(QStringLiteral("上一步"));
     ctrl_next = button(QStringLiteral("下一步"));
     ctrl_save = button(QStringLiteral("保存规则"));
-    ctrl_save->setStyleSheet(QStringLiteral("QPushButton { color: blue; }"));
+    setEnabledTextColour(ctrl_save, QStringLiteral("blue"));
     ctrl_cancel = button(QStringLiteral("取消"));
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -226,8 +227,10 @@ void captureTask::setStatus(const QString &text, int clear) { setStatusContent(c
 void captureTask::setNextLabel(bool generate)
 {
     ctrl_next->setText(generate ? QStringLiteral("生成任务") : QStringLiteral("下一步"));
-    ctrl_next->setStyleSheet(generate ? QStringLiteral("QPushButton { color: red; }")
-                                      : QStringLiteral("QPushButton { color: black; }"));
+    if (generate)
+        setEnabledTextColour(ctrl_next, QStringLiteral("red"));
+    else
+        ctrl_next->setStyleSheet(QString());
     m_nextTip = generate ? STR_TIP_GENERATE : STR_TIP_NEXT;
 }
 
@@ -311,6 +314,10 @@ void captureTask::Previous()
 void captureTask::onQueryWebsite()
 {
     const QString url = startPage->ctrl_address->text();
+    if (url.trimmed().isEmpty()) {
+        setStatus(QStringLiteral("入口网址为空：请先把目录页链接复制到【入口网址】栏中，再按【查询】。"));
+        return;
+    }
     if (url.size() < 9) {
         setStatus(QStringLiteral("入口网址的链接“@1%1@1”不正确，请复制正确的链接后再试！").arg(url));
         return;
@@ -417,11 +424,21 @@ void captureTask::onSelectedDirRules(int index)
 
 bool captureTask::onDirTest()
 {
-    const WizardRules rules = currentRules();
+    WizardRules rules = currentRules();
     const QString url = startPage->ctrl_address->text();
-    const DirTestOutcome out = wizard::runBusy([&rules, &url] { return runDirTest(rules, url); });
+    const QString boxCode = rules.dirCode;
+    rules.dirCode = m_dirCode.codeFor(boxCode, url);
+    const std::optional<DirTestOutcome> result =
+        runBusy(this, QStringLiteral("正在读取目录页 %1 …").arg(url), [rules, url] { return runDirTest(rules, url); });
+    if (!result) {
+        setStatus(QStringLiteral("已停止目录页测试：未等到目录页“@2%1@2”，规则和测试结果保持不变。").arg(url));
+        return false;
+    }
+    const DirTestOutcome &out = *result;
     setStatus(out.message);
-    if (out.fetched && isAutoCode(rules.dirCode))
+    const bool detected = out.fetched && isAutoCode(rules.dirCode);
+    m_dirCode.noteTest(boxCode, url, out.code, detected);
+    if (detected)
         wizard::setBoxText(dirRulePage->ctrl_code, out.code);
     if (!out.ok)
         return false;
@@ -474,7 +491,15 @@ void captureTask::onMenuItemOrder(int entry)
     }
 }
 
-void captureTask::onSeeSourceCode(int op, const QString &url) { openSourceViewer(url, op); }
+void captureTask::onSeeSourceCode(int op, const QString &url)
+{
+    if (url.trimmed().isEmpty()) {
+        setStatus(op == 0 ? QStringLiteral("目录页链接为空：请先在【目录链接】页填写目录页链接，再查看其源代码。")
+                          : QStringLiteral("章节链接为空：请先在【目录页测试】中选中一个章节，再查看其源代码。"));
+        return;
+    }
+    openSourceViewer(url, op);
+}
 
 void captureTask::openSourceViewer(const QString &url, int type)
 {
@@ -492,15 +517,26 @@ void captureTask::onSelectedTextRules(int index)
 
 bool captureTask::onTextTest()
 {
-    const WizardRules rules = currentRules();
+    WizardRules rules = currentRules();
     const QString link = dirTestPage->selectedLink();
     // Next-page links stop where a capture run stops them: at the contents page and the next chapter.
     const QString contents = startPage->ctrl_address->text();
+    rules.dirCode = m_dirCode.codeFor(rules.dirCode, contents);
+    const QString boxCode = rules.textCode;
+    rules.textCode = m_textCode.codeFor(boxCode, link);
+    const bool detecting = isAutoCode(rules.textCode.trimmed() == STR_SAME_AS_CONTENTS_CODE ? rules.dirCode : rules.textCode);
     const QString nextChapter = dirTestPage->linkAfterSelected();
     const int timeout = m_timeout, tries = m_try;
-    const TextTestOutcome out = wizard::runBusy([&rules, &link, timeout, tries, &contents, &nextChapter] {
-        return runTextTest(rules, link, timeout, tries, contents, nextChapter);
-    });
+    const std::optional<TextTestOutcome> result =
+        runBusy(this, QStringLiteral("正在读取章节页 %1 …").arg(link), [rules, link, timeout, tries, contents, nextChapter] {
+            return runTextTest(rules, link, timeout, tries, contents, nextChapter);
+        });
+    if (!result) {
+        setStatus(QStringLiteral("已停止章节页测试：未等到章节页“@2%1@2”，规则和测试结果保持不变。").arg(link));
+        return false;
+    }
+    const TextTestOutcome &out = *result;
+    m_textCode.noteTest(boxCode, link, out.code, detecting && !out.code.isEmpty());
     if (out.goBack) {
         setStatus(out.message);
         Previous();
@@ -535,11 +571,16 @@ void captureTask::proposeNames()
     const QString url = startPage->ctrl_address->text();
     const QString code = dirRulePage->ctrl_code->currentText();
     const int timeout = m_timeout, tries = m_try;
-    const QString title = wizard::runBusy([&url, &code, timeout, tries] { return pageTitle(url, code, timeout, tries); });
+    const std::optional<QString> title = runBusy(this, QStringLiteral("正在读取网页标题 %1 …").arg(url),
+                                                 [url, code, timeout, tries] { return pageTitle(url, code, timeout, tries); });
+    if (!title) {
+        setStatus(QStringLiteral("已停止读取网页标题，请直接填写预设网站名称。"));
+        return;
+    }
     QComboBox *box = savePage->ctrl_name;
     const QString typed = box->currentText();
     box->clear();
-    box->addItems(titleProposals(title, getDomainFromeUrl(url, 0)));
+    box->addItems(titleProposals(*title, getDomainFromeUrl(url, 0)));
     // Offered, not chosen: the user picks one or types a name.
     box->setCurrentIndex(-1);
     box->setEditText(typed);

@@ -151,6 +151,9 @@ private:
     QString m_saveTip;
     // The open HTML source viewer of this wizard, or none.
     QPointer<showSourceCode> winSoursceCode;
+    // The encodings the last tests detected, detected again for another address.
+    DetectedCode m_dirCode;
+    DetectedCode m_textCode;
     // The chapter that the menu acts on: the one selected when it opened.
     QString m_menuLink;
 };

@@ -1,6 +1,7 @@
 #include "wizard/pagehelpers.h"
 
 #include "ui/images.h"
+#include "ui/look.h"
 #include "ui/tooltip.h"
 #include "wizard/wizardrules.h"
 
@@ -65,7 +66,7 @@ QGroupBox *optionalGroup(const QString &title, QWidget *parent)
 QPushButton *colouredButton(const QString &text, const QString &colour, QWidget *parent, const QString &image)
 {
     auto *button = new QPushButton(text, parent);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(colour));
+    setEnabledTextColour(button, colour);
     if (!image.isEmpty()) {
         loadImage(image, button, true);
         button->setIconSize(QSize(16, 16));

@@ -3,7 +3,6 @@ list(APPEND TESS_CORE_SOURCES
   wizard/wizardrules.cpp
 )
 list(APPEND TESS_GUI_SOURCES
-  wizard/busywait.cpp
   wizard/pagehelpers.cpp
   wizard/startpage.cpp
   wizard/dirrulepage.cpp

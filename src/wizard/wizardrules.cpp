@@ -383,6 +383,24 @@ QString storedCodeText(const QString &code, bool chapterBox)
     return i >= 0 ? STRS_COMBOBOX_CODE.at(i) : code;
 }
 
+QString DetectedCode::codeFor(const QString &boxText, const QString &url) const
+{
+    if (!m_code.isEmpty() && boxText == m_code && url != m_url)
+        return STRS_COMBOBOX_CODE.at(0);
+    return boxText;
+}
+
+void DetectedCode::noteTest(const QString &boxText, const QString &url, const QString &used, bool detected)
+{
+    if (detected) {
+        m_code = used;
+        m_url = url;
+    } else if (boxText != m_code) {
+        m_code.clear(); // the user's own choice
+        m_url.clear();
+    }
+}
+
 DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
 {
     DirTestOutcome out;

@@ -137,6 +137,22 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
 // the stored text itself.
 QString storedCodeText(const QString &code, bool chapterBox);
 
+// What an encoding box shows after a test detected the encoding: the detected name belongs to the
+// page it was detected for. A test of another address with the box unchanged detects again (a
+// page of plain ASCII says nothing about the next site's GBK); a name the user chose stays.
+class DetectedCode {
+public:
+    // The encoding a test of `url` uses for a box that shows `boxText`.
+    QString codeFor(const QString &boxText, const QString &url) const;
+    // After a test of `url` that used `used` for a box that showed `boxText`: `detected` when
+    // the test detected it.
+    void noteTest(const QString &boxText, const QString &url, const QString &used, bool detected);
+
+private:
+    QString m_code;
+    QString m_url;
+};
+
 // The contents test: the rule checked, the page read through the same path as the contents
 // command, and the status text. `code` is the encoding that was used (the detected one when the
 // box said "自动检测"); the box takes it.

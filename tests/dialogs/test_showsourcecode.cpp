@@ -1,19 +1,22 @@
 #include "base/programfolder.h"
-#include "dialogs/busyfetch.h"
+#include "ui/busywait.h"
 #include "dialogs/showsourcecode.h"
 #include "dialogs/taginforeceiver.h"
+#include "support/busycancel.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
 #include "web/fetch.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -430,12 +433,13 @@ TEST_F(SourceViewer, WaitsForAPageBusyWithInputBlockedAndStillRunning)
             return;
         ++samples;
         busyCursor = busyCursor && QApplication::overrideCursor()
-                     && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        waiting = waiting && isWaitingForPage();
-        // Clicks and keys are dropped, and neither the window nor its opener closes meanwhile.
+                     && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        waiting = waiting && isBusyWaiting();
+        // Clicks and keys are dropped, and the opener does not close meanwhile. (Closing the
+        // viewer itself is its close box, which cancels the load: see the test below.)
         QTest::mouseClick(w->toolButtons().at(0), Qt::LeftButton);
         QTest::keyClicks(w->findBox()->lineEdit(), QStringLiteral("z"));
-        closeRefused = closeRefused && !w->close() && !parent.close();
+        closeRefused = closeRefused && !parent.close();
     });
     probe.start();
     w->reloadHtmlCode(server.url(QStringLiteral("/slow")), 1);
@@ -444,7 +448,7 @@ TEST_F(SourceViewer, WaitsForAPageBusyWithInputBlockedAndStillRunning)
     EXPECT_TRUE(busyCursor);
     EXPECT_TRUE(waiting);
     EXPECT_TRUE(closeRefused);
-    EXPECT_FALSE(isWaitingForPage());
+    EXPECT_FALSE(isBusyWaiting());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->findBox()->currentText(), QString());
@@ -452,6 +456,75 @@ TEST_F(SourceViewer, WaitsForAPageBusyWithInputBlockedAndStillRunning)
     // The status line shows the load, not a command clicked during the wait.
     EXPECT_TRUE(statusPlainText(w->statusField()).startsWith(QStringLiteral("【章节页】的网页源代码已成功加载")));
     EXPECT_EQ(receiver.closed, 0);
+}
+
+// A page that takes far longer than a user waits: each way out ends the wait at once, the code
+// stays as it was and the status line says that the load was stopped.
+TEST_F(SourceViewer, ALoadIsCancelledAtOnceAndTheCodeStays)
+{
+    TestRoute never;
+    never.body = QByteArray("<p>late</p>");
+    never.delayMs = 60000;
+    server.setRoute(QStringLiteral("/never"), never);
+    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QString before = w->codeText();
+    ASSERT_TRUE(before.contains(QStringLiteral("青云山异闻录")));
+    for (const CancelBy how : {CancelBy::Button, CancelBy::Escape, CancelBy::CloseBox}) {
+        SCOPED_TRACE(cancelByName(how));
+        BusyCanceller canceller(w, how);
+        QElapsedTimer clock;
+        clock.start();
+        w->reloadHtmlCode(server.url(QStringLiteral("/never")), 1);
+        EXPECT_TRUE(canceller.done());
+        EXPECT_TRUE(canceller.panelText().contains(server.url(QStringLiteral("/never")))) << canceller.panelText().toStdString();
+        // Far below the page's minute (and the fetch's own time-outs).
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_FALSE(isBusyWaiting());
+        EXPECT_FALSE(w->isLoading());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->codeText(), before);
+        EXPECT_TRUE(statusPlainText(w->statusField()).startsWith(QStringLiteral("已停止读取"))) << statusPlainText(w->statusField()).toStdString();
+    }
+    EXPECT_EQ(receiver.closed, 0);
+    // The window takes input again.
+    QTest::mouseClick(w->toolButtons().at(0), Qt::LeftButton);
+    EXPECT_EQ(statusPlainText(w->statusField()), QStringLiteral("已对部分连续的标签进行分段，便代码更加简洁易读！"));
+}
+
+TEST_F(SourceViewer, AnEmptyAddressFetchesNothingAndSaysSo)
+{
+    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
+    server.resetCounters();
+    w->reloadHtmlCode(QStringLiteral("  "), 1);
+    EXPECT_EQ(server.totalRequests(), 0);
+    EXPECT_EQ(statusPlainText(w->statusField()), QStringLiteral("【章节页】的网页地址为空，未读取任何网页。"));
+    EXPECT_TRUE(w->codeText().contains(QStringLiteral("青云山异闻录")));
+}
+
+// A quick locator chosen from the list writes its expression into the box; Enter then searches
+// that expression, as the button does, not the locator's label.
+TEST_F(SourceViewer, EnterAfterAQuickLocatorSearchesItsExpression)
+{
+    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QComboBox *find = w->findBox();
+    find->setFocus();
+    find->showPopup();
+    QAbstractItemView *list = find->view();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+    list->setCurrentIndex(find->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->isVisible(); }, 2000));
+    const QString expression = find->currentText();
+    ASSERT_TRUE(expression.startsWith(QStringLiteral("<a"))) << expression.toStdString();
+    find->lineEdit()->selectAll();
+    QTest::keyClick(find->lineEdit(), Qt::Key_Return);
+    const QString byEnter = statusPlainText(w->statusField());
+    EXPECT_EQ(find->currentText(), expression);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("ctrl_btnFind")), Qt::LeftButton);
+    EXPECT_EQ(byEnter, statusPlainText(w->statusField()));
+    EXPECT_EQ(byEnter, QStringLiteral("已匹配到 1 处关键字或表达式并标记为红色。"));
 }
 
 TEST_F(SourceViewer, StaysUsableWhileTheWizardIsModal)

@@ -19,6 +19,7 @@
 #include "support/testserver.h"
 #include "tasks/chapterindexformat.h"
 #include "tasks/createtask.h"
+#include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
@@ -83,7 +84,8 @@ void whenOpens(const char *what, std::function<void(W &)> step)
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock, step, what] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *window = qobject_cast<W *>(modal); window && window->isVisible()) {
+        // A window that is still reading its page is not ready for its step.
+        if (auto *window = qobject_cast<W *>(modal); window && window->isVisible() && !isBusyWaiting()) {
             timer->stop();
             timer->deleteLater();
             QPointer<W> open(window);

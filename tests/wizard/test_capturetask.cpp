@@ -10,6 +10,7 @@
 #include "storage/schema.h"
 #include "support/testfolder.h"
 #include "tasks/createtask.h"
+#include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
@@ -63,7 +64,8 @@ void whenEditorOpens(std::function<void(createTask &)> check)
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock, check] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *editor = qobject_cast<createTask *>(modal)) {
+        // Once it has read its list.
+        if (auto *editor = qobject_cast<createTask *>(modal); editor && !isBusyWaiting()) {
             timer->stop();
             timer->deleteLater();
             delete clock;

@@ -1,0 +1,18 @@
+#pragma once
+// How controls look beyond the style: text colours that hold only while a control is enabled.
+
+#include <QString>
+
+class QWidget;
+
+namespace tess {
+
+// A style sheet for widgets of `type` ("QPushButton") that draws their text in `colour` while
+// they are enabled; disabled they keep the style's grey text, so a control that does nothing
+// looks like one. `rest` holds further declarations for every state ("border: none;").
+QString enabledTextColourSheet(const QString &type, const QString &colour, const QString &rest = QString());
+
+// Gives `widget` that style sheet for its own class name.
+void setEnabledTextColour(QWidget *widget, const QString &colour, const QString &rest = QString());
+
+} // namespace tess
