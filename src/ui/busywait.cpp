@@ -90,16 +90,21 @@ bool isInputEvent(QEvent::Type type)
 // every window open.
 class BusyFilter final : public QObject {
 public:
-    BusyFilter(QWidget *panel, std::function<void()> cancel) : m_panel(panel), m_cancel(std::move(cancel)) {}
+    BusyFilter(QWidget *window, QWidget *panel, std::function<void()> cancel)
+        : m_window(window), m_panel(panel), m_cancel(std::move(cancel))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::Close) {
-            // The close box: the window system's request reaches the window's QWindow first.
+            // The close box: the window system's request reaches the window's QWindow first (as
+            // does QWidget::close of a shown window). The waiting window's cancels the wait.
             if (watched->isWindowType() && event->spontaneous()) {
-                m_cancel();
+                if (m_window && watched == m_window->window()->windowHandle())
+                    m_cancel();
                 event->ignore();
                 return true;
             }
@@ -108,8 +113,6 @@ protected:
             // The program closes its tips as it likes.
             if (static_cast<QWidget *>(watched)->windowType() == Qt::ToolTip)
                 return false;
-            if (event->spontaneous())
-                m_cancel();
             event->ignore();
             return true;
         }
@@ -137,6 +140,7 @@ private:
         return widget == m_panel || m_panel->isAncestorOf(widget);
     }
 
+    QPointer<QWidget> m_window;
     QPointer<QWidget> m_panel;
     std::function<void()> m_cancel;
 };
@@ -200,7 +204,7 @@ bool runBusyWork(QWidget *window, const QString &what, std::function<void()> wor
             panel->raise();
         }
     });
-    BusyFilter filter(panel, cancel);
+    BusyFilter filter(window, panel, cancel);
     qApp->installEventFilter(&filter);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     ++g_waiting;

@@ -6,7 +6,7 @@
 // waiting window says what is awaited, with a "取消" button. Other input to every window is
 // dropped (not replayed afterwards) and no window closes, so the caller goes on in the same order
 // as with a direct call. The user ends the wait at once with that button, with Escape or with
-// the close box of a window (the window then stays open).
+// the close box of the waiting window (which then stays open).
 
 #include <QString>
 #include <functional>

@@ -6,8 +6,10 @@
 #include "app/mainwindow.h"
 #include "base/constants.h"
 #include "storage/database.h"
+#include "support/busycancel.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
+#include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
@@ -144,6 +146,27 @@ TEST_F(Editor, UnreachablePage)
     serveNumbered(3);
     e->toolButton(QStringLiteral("刷新"))->click();
     EXPECT_EQ(e->ctrl_treeChapters->topLevelItemCount(), 3);
+}
+
+// 刷新 against a contents page that does not come: 取消 ends the wait at once and the list stays.
+TEST_F(Editor, ARefreshIsCancelledAndTheListStays)
+{
+    serveNumbered(3);
+    auto e = open();
+    e->QDialog::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    ASSERT_EQ(e->ctrl_treeChapters->topLevelItemCount(), 3);
+    TestRoute never;
+    never.body = contentsPage({QStringLiteral("第1章")}, {QStringLiteral("1.html")});
+    never.delayMs = 60000;
+    server.setRoute(QStringLiteral("/book/"), never);
+    BusyCanceller canceller(e.get(), CancelBy::Button);
+    e->toolButton(QStringLiteral("刷新"))->click();
+    EXPECT_TRUE(canceller.done());
+    EXPECT_FALSE(isBusyWaiting());
+    EXPECT_EQ(column(*e, 1), QStringList({QStringLiteral("第1章 名"), QStringLiteral("第2章 名"), QStringLiteral("第3章 名")}));
+    EXPECT_TRUE(status(*e).startsWith(QStringLiteral("已停止读取目录页"))) << status(*e).toStdString();
+    e->QDialog::hide();
 }
 
 TEST_F(Editor, MovesDeletesAndRenumbers)

@@ -8,6 +8,7 @@
 #include "sites/websitemanager.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "support/busycancel.h"
 #include "support/testfolder.h"
 #include "tasks/createtask.h"
 #include "ui/busywait.h"
@@ -843,6 +844,62 @@ TEST_F(CaptureTaskTest, InputDuringAFetchIsDroppedNotReplayed)
     ASSERT_EQ(w.intTaskTabIndex(), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.intTaskTabIndex(), 2);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    w.done(0);
+}
+
+// Pages that do not come: each wait of the wizard is cancelled and leaves its page as it was.
+TEST_F(CaptureTaskTest, WaitsForSlowPagesAreCancelledAndLeaveThePages)
+{
+    captureTask w(nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    walkToTextTest(w, false);
+    const QString shown = w.textTestPage->ctrl_view->toPlainText();
+    ASSERT_FALSE(shown.isEmpty());
+    test::TestRoute never;
+    never.body = test::gbk(QStringLiteral("<html><head><title>迟</title></head><body></body></html>"));
+    never.delayMs = 60000;
+    using test::BusyCanceller;
+    using test::CancelBy;
+
+    // The title proposals of the save page.
+    site.server.setRoute(QStringLiteral("/book/7/"), never);
+    {
+        BusyCanceller canceller(&w, CancelBy::Button);
+        w.onSaveRule();
+        EXPECT_TRUE(canceller.done());
+    }
+    EXPECT_EQ(w.intTaskTabIndex(), 5);
+    EXPECT_EQ(w.savePage->ctrl_name->count(), 0);
+    EXPECT_EQ(status(w), QStringLiteral("已停止读取网页标题，请直接填写预设网站名称。"));
+
+    // The chapter test.
+    w.ctrl_tabs->setCurrentIndex(4);
+    site.server.setRoute(QStringLiteral("/book/7/2.html"), never);
+    {
+        BusyCanceller canceller(&w, CancelBy::Escape);
+        EXPECT_FALSE(w.onTextTest());
+        EXPECT_TRUE(canceller.done());
+    }
+    EXPECT_EQ(w.intTaskTabIndex(), 4);
+    EXPECT_EQ(w.textTestPage->ctrl_view->toPlainText(), shown);
+    EXPECT_TRUE(status(w).startsWith(QStringLiteral("已停止章节页测试"))) << status(w).toStdString();
+
+    // The contents test.
+    QTreeWidget *list = w.dirTestPage->ctrl_list;
+    const int rows = list->topLevelItemCount();
+    w.ctrl_tabs->setCurrentIndex(1);
+    {
+        BusyCanceller canceller(&w, CancelBy::CloseBox);
+        w.Next();
+        EXPECT_TRUE(canceller.done());
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.intTaskTabIndex(), 1);
+    EXPECT_EQ(list->topLevelItemCount(), rows);
+    EXPECT_TRUE(status(w).startsWith(QStringLiteral("已停止目录页测试"))) << status(w).toStdString();
+    EXPECT_FALSE(isBusyWaiting());
     EXPECT_FALSE(QApplication::overrideCursor());
     w.done(0);
 }
