@@ -677,8 +677,8 @@ void main::onOpenSavePath()
     if (!item)
         return;
     const QString save = taskSavePath(rowTaskId(item));
-    if (!save.isEmpty() && QFileInfo(save).isDir())
-        openFileRelationApp(save);
+    if (!save.isEmpty() && QFileInfo(save).isDir() && !openFileRelationApp(save))
+        setStatus(folderFailedMessage(save));
 }
 
 void main::onWebSites() { WebSiteManager::showWindow(this, m_tipTime, m_timeout, m_tryTime); }

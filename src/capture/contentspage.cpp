@@ -3,6 +3,7 @@
 #include "capture/nextpage.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
+#include "web/tags.h"
 
 #include <QHash>
 #include <QSet>
@@ -106,6 +107,9 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
                               int _try)
 {
     ContentsPage page;
+    page.ruleError = ruleExpressionError(rule.model, rule.value, rule.regular);
+    if (!page.ruleError.isEmpty())
+        return page;
     OptionalResponse res = getHtmlRequests(url, timeout, _try);
     if (!res || !res->usable())
         return page;

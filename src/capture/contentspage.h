@@ -38,6 +38,7 @@ struct ContentsPage {
     int pages = 0;              // contents pages read
     QStringList failed;         // a following contents page that could not be fetched (reading ended there)
     bool capped = false;        // next links went on past INT_MAX_CONTENTS_PAGES (or INT_MAX_CONTENTS_LINKS)
+    QString ruleError;          // the contents rule cannot select anything (see ruleExpressionError); nothing fetched
 };
 
 // The chapter lists of several contents pages as one: in page order, every link once. A link
@@ -50,7 +51,8 @@ ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, Chapt
 // True for the encodings that mean "detect it": "自动检测", "auto" or nothing.
 bool isAutoCode(const QString &code);
 
-// Fetches `url` (`timeout` seconds, `_try` retries), decodes it in `code` (detected when
+// A rule whose expression does not compile reads nothing and says so in `ruleError`. Otherwise
+// fetches `url` (`timeout` seconds, `_try` retries), decodes it in `code` (detected when
 // isAutoCode), white space between tags removed, and applies both rules. Not fetched when no
 // usable response came; the other fields are empty then. With a rule that names next-page link
 // texts the pages those links lead to are read too (each page once, at most

@@ -202,6 +202,8 @@ int runAdd(const QStringList &arguments)
                             intFromStr(rules[DirRegular]), rules[BookNameTag], rules[BookNameAttr], rules[BookNameValue],
                             rules[DirNext]};
     const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
+    if (!page.ruleError.isEmpty())
+        return failure(page.ruleError);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
     if (page.refused)

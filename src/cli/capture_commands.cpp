@@ -59,6 +59,8 @@ int runToc(const QStringList &arguments)
                             p.value(QStringLiteral("next-text"))};
     const QString url = p.positionalArguments().first();
     const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
+    if (!page.ruleError.isEmpty())
+        return failure(page.ruleError);
     if (!page.fetched)
         return failure(QStringLiteral("无法打开目录页：%1").arg(url));
     if (page.refused)

@@ -239,7 +239,10 @@ void TaskStart::connectScheduler()
         open->setCursor(Qt::PointingHandCursor);
         open->setFont(QFont(QStringLiteral("宋体"), 8));
         setEnabledTextColour(open, QStringLiteral("blue"), QStringLiteral("border: none; padding: 0 2px;"));
-        connect(open, &QPushButton::clicked, this, [this] { openFileRelationApp(m_scheduler.savePath()); });
+        connect(open, &QPushButton::clicked, this, [this] {
+            if (!openFileRelationApp(m_scheduler.savePath()))
+                setProgressLine(folderFailedMessage(m_scheduler.savePath()));
+        });
         setStatusContent(ctrl_textProgress, message + QStringLiteral(" "), QPixmap(), QString(), open, 0);
     });
     connect(&m_scheduler, &CaptureScheduler::resetDone, this, [this] {

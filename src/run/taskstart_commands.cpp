@@ -78,13 +78,17 @@ void TaskStart::selectOpeartionAction(int action)
         setClipboard(url);
         setProgressLine(QStringLiteral("已将链接复制到@1剪切板@1中！@2%1@2").arg(url));
     } else if (action == 0) {
-        openWebFromUrl(url);
-        setProgressLine(QStringLiteral("已在@1默认浏览器@1中打开链接：@2%1@2").arg(url));
+        if (openWebFromUrl(url))
+            setProgressLine(QStringLiteral("已在@1默认浏览器@1中打开链接：@2%1@2").arg(url));
+        else
+            setProgressLine(browserFailedMessage(url));
     } else {
         const QString path = QDir(m_scheduler.savePath()).filePath(item->text(ColFile));
         if (QFileInfo(path).isFile()) {
-            openFileRelationApp(path);
-            setProgressLine(QStringLiteral("已打开文本文件：@2%1@2").arg(path));
+            if (openFileRelationApp(path))
+                setProgressLine(QStringLiteral("已打开文本文件：@2%1@2").arg(path));
+            else
+                setProgressLine(QStringLiteral("@1未能启动@1打开文本文件的程序，可复制后手动打开：@2%1@2").arg(path));
         } else {
             setProgressLine(QStringLiteral("未能打开文件：@2%1@2，可能是章节@2未下载@2或是已@2被删除@2！").arg(path));
         }

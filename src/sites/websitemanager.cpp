@@ -452,8 +452,12 @@ void WebSiteManager::onOpenWebsite(bool homePage)
     if (!site)
         return;
     const QString address = homePage ? site->domain : site->url;
-    if (!openWebFromUrl(address)) {
+    if (!isWebAddress(address)) {
         setStatusContent(ctrl_textNote, QStringLiteral("链接“@1%1@1”不是网页地址，未能打开。").arg(address));
+        return;
+    }
+    if (!openWebFromUrl(address)) {
+        setStatusContent(ctrl_textNote, browserFailedMessage(address));
         return;
     }
     setStatusContent(ctrl_textNote, QStringLiteral("已在系统默认浏览器中打开链接“@1%1@1”。").arg(address));

@@ -288,6 +288,10 @@ void createTask::init_datas()
 
 bool createTask::showContentsProblem(const TaskContents &contents)
 {
+    if (!contents.ruleError.isEmpty()) {
+        setStatus(contents.ruleError);
+        return true;
+    }
     if (!contents.fetched) {
         showFetchFailed();
         return true;
@@ -508,7 +512,10 @@ void createTask::showOpenButton(const QString &message, const QString &file)
     open->setFont(font);
     setEnabledTextColour(open, QStringLiteral("blue"), QStringLiteral("border: none; padding: 0 2px;"));
     open->setFixedSize(open->sizeHint());
-    connect(open, &QPushButton::clicked, this, [file] { desktop().openPath(file); });
+    connect(open, &QPushButton::clicked, this, [this, file] {
+        if (!desktop().openPath(file))
+            setStatus(QStringLiteral("@1未能启动@1打开该文件的程序，可复制后手动打开：@2%1@2").arg(QDir::toNativeSeparators(file)));
+    });
     setStatusContent(ctrl_textStatus, message, QPixmap(), QStringLiteral(" "), open);
 }
 

@@ -31,6 +31,7 @@ TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, i
     TaskContents contents;
     contents.fetched = page.fetched;
     contents.refused = page.refused;
+    contents.ruleError = page.ruleError;
     contents.code = page.code;
     contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)

@@ -38,6 +38,7 @@ struct StoreResult {
 struct TaskContents {
     bool fetched = false;
     bool refused = false; // it came, but holds more elements than a page may
+    QString ruleError;    // the contents rule's expression does not compile (nothing fetched)
     QString code; // the encoding the page was read in
     QString book;
     ChapterRows chapters;

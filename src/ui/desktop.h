@@ -27,12 +27,14 @@ public:
     void setClipboardText(const QString &text) override;
 };
 
-// Test double: records every call and opens nothing.
+// Test double: records every call and opens nothing; with `opens` false it reports that no
+// browser or file manager could be started.
 class RecordingDesktop final : public Desktop {
 public:
     QList<QString> urls, paths, clipboard;
-    bool openUrl(const QString &address) override { urls.append(address); return true; }
-    bool openPath(const QString &path) override { paths.append(path); return true; }
+    bool opens = true;
+    bool openUrl(const QString &address) override { urls.append(address); return opens; }
+    bool openPath(const QString &path) override { paths.append(path); return opens; }
     void setClipboardText(const QString &text) override { clipboard.append(text); }
 };
 
@@ -47,8 +49,15 @@ public:
 // Opens an address in the default browser; only http and https addresses are opened (they come
 // from web pages). Returns whether it was handed on.
 bool openWebFromUrl(const QString &address);
+// True for the addresses openWebFromUrl hands on: http or https with a host.
+bool isWebAddress(const QString &address);
 // Opens a file or folder with its associated application; false when it does not exist.
 bool openFileRelationApp(const QString &path);
+// What a window says when an address or a folder could not be opened: that no browser (file
+// manager) could be started, with the address (folder) to copy.
+QString browserFailedMessage(const QString &address);
+QString folderFailedMessage(const QString &path);
+
 // Replaces the clipboard's content with the text.
 void setClipboard(const QString &text);
 

@@ -114,6 +114,18 @@ QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QSt
     return out;
 }
 
+QString ruleExpressionError(int model, const QString &value, int regular)
+{
+    if (!regular || model < 2 || model > 5)
+        return QString();
+    const QRegularExpression re = ruleRegex(value);
+    if (re.isValid())
+        return QString();
+    return QStringLiteral("表达式“%1”无法编译（%2，第 %3 个字符处），请检查其写法。")
+        .arg(value, re.errorString())
+        .arg(re.patternErrorOffset() + 1);
+}
+
 TagSelection getTagsFromHTML(const QString &html, int model, const QString &name, const QString &attrs,
                              const QString &value, int regular)
 {

@@ -31,6 +31,10 @@ TagSelection getTagsFromHTML(const QString &html, int model, const QString &name
 QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name, const QString &attrs,
                                    const QString &value, int regular);
 
+// Why a rule selects nothing before any page is read: its value is an expression (`regular`, for
+// the models that compare values: 2 to 5) that does not compile. "" for a usable rule.
+QString ruleExpressionError(int model, const QString &value, int regular);
+
 // The first element by the first-tag lookup on a document already parsed, or none.
 const HtmlNode *firstTag(const HtmlDocument &doc, const QString &name, const QString &attrs, const QString &value);
 TagRef getFirstTagFromHTML(const QString &html, const QString &name = QString(), const QString &attrs = QString(),

@@ -182,7 +182,10 @@ void captureTask::initUI()
     connect(textTestPage->ctrl_tool, &QPushButton::clicked, this, [this] { onChangeTextPanel(); });
     connect(textTestPage->ctrl_refresh, &QPushButton::clicked, this, [this] { onTextTest(); });
     connect(textTestPage->ctrl_ad1, &QComboBox::activated, this, [this](int i) { onSelectedCleanAD(i); });
-    connect(textTestPage, &wizard::TextTestPage::browseRequested, this, [](const QString &url) { openWebFromUrl(url); });
+    connect(textTestPage, &wizard::TextTestPage::browseRequested, this, [this](const QString &url) {
+        if (!openWebFromUrl(url))
+            setStatus(browserFailedMessage(url));
+    });
 }
 
 void captureTask::initUI_datas()
@@ -378,7 +381,11 @@ void captureTask::searchBookInBrowser()
     const int site = startPage->ctrl_site->currentIndex();
     const QString words = searchWords(text, startPage->ctrl_extra->currentText(),
                                       site >= 0 && site < m_websiteUrls.size() ? m_websiteUrls.at(site) : QString());
-    openWebFromUrl(searchAddress(startPage->ctrl_engine->currentIndex(), words));
+    const QString address = searchAddress(startPage->ctrl_engine->currentIndex(), words);
+    if (!openWebFromUrl(address)) {
+        setStatus(browserFailedMessage(address));
+        return;
+    }
     setStatus(QStringLiteral("已在浏览器中打开对 @2%1 @2 关键字的搜索。").arg(words));
 }
 
@@ -472,7 +479,10 @@ void captureTask::onMenuItemOrder(int entry)
         return;
     switch (entry) {
     case 0:
-        openWebFromUrl(link);
+        if (!openWebFromUrl(link)) {
+            setStatus(browserFailedMessage(link));
+            break;
+        }
         setStatus(QStringLiteral("已在浏览器中打开链接：@2%1@2。").arg(link));
         break;
     case 1:

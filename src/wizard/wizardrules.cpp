@@ -412,6 +412,10 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
                             rules.dirNext};
     // The contents test uses the fetch defaults, not the window's settings.
     const ContentsPage page = readContentsPage(url, rules.dirCode, rule);
+    if (!page.ruleError.isEmpty()) {
+        out.message = page.ruleError;
+        return out;
+    }
     if (!page.fetched) {
         out.message = QStringLiteral("打开链接错误，请检查“@2%1@2”链接是否正确！").arg(url);
         return out;

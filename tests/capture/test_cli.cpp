@@ -86,6 +86,13 @@ TEST_F(Cli, TocFailures)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("未能捕获到章节链接"))) << none.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("toc"), book.contentsUrl()}).code, 2); // --model missing
+    // An expression that does not compile is named as such, and nothing is fetched for it.
+    book.server.resetCounters();
+    const CliRun invalid = run({QStringLiteral("toc"), book.contentsUrl(), QStringLiteral("--model"), QStringLiteral("4"),
+                                QStringLiteral("--value"), QStringLiteral("(["), QStringLiteral("--regular")});
+    EXPECT_EQ(invalid.code, 1);
+    EXPECT_TRUE(invalid.err.contains(QStringLiteral("表达式“([”无法编译"))) << invalid.err.toStdString();
+    EXPECT_EQ(book.server.totalRequests(), 0);
     // A contents page of more elements than a page may hold is refused with the reason.
     QByteArray huge = "<dl>";
     for (qsizetype i = 0; i <= INT_MAX_HTML_ELEMENTS; ++i)

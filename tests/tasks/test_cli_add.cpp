@@ -185,6 +185,11 @@ TEST_F(CliAdd, RefusesWithTheReason)
           QStringLiteral("--dedupe"), QStringLiteral("both")},
          2, "--dedupe"},
         {"bad model", {QStringLiteral("--model"), QStringLiteral("9")}, 2, "--model"},
+        {"expression that does not compile",
+         {QStringLiteral("--model"), QStringLiteral("4"), QStringLiteral("--value"), QStringLiteral("(["),
+          QStringLiteral("--regular"), QStringLiteral("--text-model"), QStringLiteral("0"), QStringLiteral("--text-tag"),
+          QStringLiteral("div")},
+         1, "表达式“([”无法编译"},
     };
     for (const Case &c : cases) {
         const CliRun r = run(QStringList{QStringLiteral("add"), contentsUrl()} + c.args);

@@ -148,6 +148,18 @@ TEST_F(Editor, UnreachablePage)
     EXPECT_EQ(e->ctrl_treeChapters->topLevelItemCount(), 3);
 }
 
+TEST_F(Editor, AnExpressionThatDoesNotCompileIsNamed)
+{
+    serveNumbered(3);
+    WizardRuleList rules = rulesByDd();
+    rules[0] = QStringLiteral("4");
+    rules[3] = QStringLiteral("([");
+    rules[4] = QStringLiteral("1");
+    auto e = open(rules);
+    EXPECT_EQ(e->ctrl_treeChapters->topLevelItemCount(), 0);
+    EXPECT_TRUE(status(*e).startsWith(QStringLiteral("表达式“([”无法编译"))) << status(*e).toStdString();
+}
+
 // 刷新 against a contents page that does not come: 取消 ends the wait at once and the list stays.
 TEST_F(Editor, ARefreshIsCancelledAndTheListStays)
 {

@@ -407,6 +407,13 @@ TEST_F(MainWindowTest, OpenSaveFolderOnlyWhenItExists)
     w.onOpenSavePath();
     ASSERT_EQ(desk.paths.size(), 2);
     EXPECT_EQ(desk.paths[1], folder.file(QStringLiteral("download/rel")));
+
+    // Without a file manager the status line says so and shows the folder to copy.
+    desk.opens = false;
+    w.onOpenSavePath();
+    EXPECT_EQ(statusPlainText(w.statusField()),
+              QStringLiteral("未能启动文件管理器打开目录，可复制后手动打开：") +
+                  QDir::toNativeSeparators(folder.file(QStringLiteral("download/rel"))));
 }
 
 TEST_F(MainWindowTest, SettingsAndTaskInfoFromOtherWindows)

@@ -111,6 +111,30 @@ TEST(Selection, InvalidOrRunawayExpressionsSelectNothing)
     EXPECT_EQ(getTagsFromHTML(page, 5, QString(), QString(), QStringLiteral("b$"), 1).nodes.size(), 3000);
 }
 
+// The reason such a rule selects nothing, for the windows and commands to show.
+TEST(Selection, AnExpressionThatDoesNotCompileIsNamed)
+{
+    struct Case {
+        int model;
+        const char *value;
+        int regular;
+        bool error;
+    };
+    const Case cases[] = {
+        {4, "([", 1, true},  {2, "content(", 1, true}, {5, "[", 1, true},
+        {4, "([", 0, false}, // compared as text
+        {0, "([", 1, false}, // model 0 and 1 use no value
+        {1, "([", 1, false}, {4, "/\\d+\\.html", 1, false},
+    };
+    for (const Case &c : cases) {
+        const QString error = ruleExpressionError(c.model, QString::fromUtf8(c.value), c.regular);
+        EXPECT_EQ(!error.isEmpty(), c.error) << c.model << " " << c.value << " " << error.toStdString();
+        if (c.error) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("表达式“%1”无法编译").arg(QString::fromUtf8(c.value)))) << error.toStdString();
+        }
+    }
+}
+
 TEST(Selection, NodesStayValidWithTheSelection)
 {
     QList<const HtmlNode *> nodes;

@@ -701,6 +701,44 @@ TEST_F(CaptureTaskTest, TheSiteManagerEditsASiteInTheWizard)
     WebSiteManager::setSiteEditorOpener({});
 }
 
+// Without a browser, each command that opens one says so and shows the address to copy.
+TEST_F(CaptureTaskTest, CommandsThatFindNoBrowserSaySo)
+{
+    desk.opens = false;
+    captureTask w(nullptr);
+    w.startPage->ctrl_searchText->setText(QStringLiteral("山河录"));
+    w.startPage->ctrl_engine->setCurrentIndex(0);
+    w.searchBookInBrowser();
+    ASSERT_EQ(desk.urls.size(), 1);
+    EXPECT_EQ(status(w), QStringLiteral("未能启动浏览器打开链接，可复制后在浏览器中打开：")
+                             + QUrl::fromPercentEncoding(desk.urls.first().toUtf8()));
+
+    w.startPage->ctrl_address->setText(site.contentsUrl());
+    w.Next();
+    w.onSelectedDirRules(2);
+    w.Next();
+    ASSERT_EQ(w.intTaskTabIndex(), 2);
+    w.dirTestPage->ctrl_list->setCurrentItem(w.dirTestPage->ctrl_list->topLevelItem(1));
+    w.onMenuItemOrder(0);
+    EXPECT_EQ(status(w), QStringLiteral("未能启动浏览器打开链接，可复制后在浏览器中打开：") + site.chapterUrl(QStringLiteral("1.html")));
+}
+
+// Commands on an empty address fetch nothing and say that the address is empty.
+TEST_F(CaptureTaskTest, AnEmptyAddressIsNamedAsSuch)
+{
+    captureTask w(nullptr);
+    w.onQueryWebsite();
+    EXPECT_EQ(status(w), QStringLiteral("入口网址为空：请先把目录页链接复制到【入口网址】栏中，再按【查询】。"));
+    site.server.resetCounters();
+    w.onSeeSourceCode(1, QString());
+    EXPECT_EQ(status(w), QStringLiteral("章节链接为空：请先在【目录页测试】中选中一个章节，再查看其源代码。"));
+    EXPECT_FALSE(w.sourceViewer());
+    w.onSeeSourceCode(0, QStringLiteral(" "));
+    EXPECT_EQ(status(w), QStringLiteral("目录页链接为空：请先在【目录链接】页填写目录页链接，再查看其源代码。"));
+    EXPECT_FALSE(w.sourceViewer());
+    EXPECT_EQ(site.server.totalRequests(), 0);
+}
+
 TEST_F(CaptureTaskTest, BookSearchOpensTheChosenEngine)
 {
     PresetSite preset;

@@ -309,6 +309,16 @@ TEST_F(WizardTests, ContentsTestDetectsTheEncodingAndFindsTheChapters)
 
     r.dirTagName.clear();
     EXPECT_EQ(runDirTest(r, site.contentsUrl()).message, QStringLiteral("@1标签名@1填写不正确！"));
+
+    // A link expression that does not compile says so (and reads no page).
+    r.dirModel = 4;
+    r.dirAttrValue = QStringLiteral("([");
+    r.dirRegular = true;
+    site.server.resetCounters();
+    const DirTestOutcome invalid = runDirTest(r, site.contentsUrl());
+    EXPECT_FALSE(invalid.ok);
+    EXPECT_TRUE(invalid.message.startsWith(QStringLiteral("表达式“([”无法编译"))) << invalid.message.toStdString();
+    EXPECT_EQ(site.server.totalRequests(), 0);
 }
 
 TEST_F(WizardTests, TextTestWithAndWithoutPaging)
@@ -443,4 +453,32 @@ TEST_F(WizardTests, TestsFollowNextPageLinks)
     const TextTestOutcome capped = runTextTest(r, dir.chapters.links.at(0), 5, 0, contents, QString());
     EXPECT_EQ(capped.texts.texts.size(), 2);
     EXPECT_TRUE(capped.message.contains(QStringLiteral("只捕获了前@1 2 @1页"))) << capped.message.toStdString();
+}
+
+// What a test uses for an encoding box after earlier tests, step by step.
+TEST(DetectedCode, ADetectedNameIsDetectedAgainForAnotherAddressOnly)
+{
+    const QString a = QStringLiteral("http://a.example/book/"), b = QStringLiteral("http://b.example/book/");
+    const QString automatic = QStringLiteral("自动检测");
+    DetectedCode d;
+    struct Step {
+        const char *what;
+        QString box, url, expected; // the box before the test, its address, what the test uses
+        QString used;               // what the test then used (detected when `expected` is automatic)
+    };
+    const Step steps[] = {
+        {"nothing detected yet: the box as it is", QStringLiteral("GBK"), a, QStringLiteral("GBK"), QStringLiteral("GBK")},
+        {"detecting", automatic, a, automatic, QStringLiteral("ASCII")},
+        {"the same address keeps what was detected", QStringLiteral("ASCII"), a, QStringLiteral("ASCII"), QStringLiteral("ASCII")},
+        {"another address detects again", QStringLiteral("ASCII"), b, automatic, QStringLiteral("GB18030")},
+        {"and the first one again too", QStringLiteral("GB18030"), a, automatic, QStringLiteral("ASCII")},
+        {"a name the user chose stays", QStringLiteral("UTF-8"), b, QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
+        {"also when it is one detected before", QStringLiteral("ASCII"), b, QStringLiteral("ASCII"), QStringLiteral("ASCII")},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const QString code = d.codeFor(s.box, s.url);
+        EXPECT_EQ(code, s.expected);
+        d.noteTest(s.box, s.url, s.used, code == automatic);
+    }
 }
