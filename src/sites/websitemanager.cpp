@@ -504,10 +504,7 @@ bool WebSiteManager::eventFilter(QObject *watched, QEvent *event)
     case Qt::Key_I:
         if (!ctrl)
             break;
-        for (int i = 0; i < ctrl_listSites->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *item = ctrl_listSites->topLevelItem(i);
-            item->setSelected(!item->isSelected());
-        }
+        invertSelection(ctrl_listSites);
         return true;
     case Qt::Key_Up:
         if (!ctrl)

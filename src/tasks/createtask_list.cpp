@@ -92,10 +92,7 @@ void createTask::onAllSelectItem() { selectAllChapters(!m_isAllSelected); }
 
 void createTask::onReverseSelectChapter()
 {
-    for (int i = 0; i < ctrl_treeChapters->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = ctrl_treeChapters->topLevelItem(i);
-        item->setSelected(!item->isSelected());
-    }
+    invertSelection(ctrl_treeChapters);
 }
 
 void createTask::onEditChapterName(QTreeWidgetItem *item)

@@ -4,6 +4,7 @@
 #include "ui/listlogic.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -52,6 +53,16 @@ void applyOrder(QTreeWidget *list, const QList<int> &order)
 }
 
 } // namespace
+
+void invertSelection(QTreeWidget *list)
+{
+    const int n = list->topLevelItemCount();
+    if (n == 0)
+        return;
+    QAbstractItemModel *model = list->model();
+    const QItemSelection all(model->index(0, 0), model->index(n - 1, model->columnCount() - 1));
+    list->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
 
 void setTreetableStyle(QTreeWidget *list, int rowHeight)
 {

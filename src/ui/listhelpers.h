@@ -46,6 +46,10 @@ int moveDown(QTreeWidget *list);
 int moveTop(QTreeWidget *list);
 int moveBottom(QTreeWidget *list);
 
+// Selects the rows that were not selected and no others, in one change of the selection (one
+// itemSelectionChanged, however long the list).
+void invertSelection(QTreeWidget *list);
+
 // Positions (from 0, top to bottom) of the selected rows.
 QList<int> selectedRows(const QTreeWidget *list);
 

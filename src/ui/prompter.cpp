@@ -1,6 +1,7 @@
 #include "ui/prompter.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,21 +71,69 @@ std::optional<QString> QtPrompter::getText(QWidget *parent, const QString &title
     return text;
 }
 
+QIcon StatOnlyIconProvider::icon(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return icon(QAbstractFileIconProvider::Folder);
+    return icon(QAbstractFileIconProvider::File);
+}
+
+QString StatOnlyIconProvider::type(const QFileInfo &info) const
+{
+    if (info.isDir())
+        return QStringLiteral("文件夹");
+    if (!info.isFile())
+        return QStringLiteral("特殊文件");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("文件") : QStringLiteral("%1 文件").arg(suffix.toUpper());
+}
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget *parent, const QString &title, const QString &start,
+                                            const QString &filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, title, start, filter);
+    auto *icons = new StatOnlyIconProvider;
+    dialog->setIconProvider(icons);
+    // The dialog does not own its icon provider.
+    QObject::connect(dialog.get(), &QObject::destroyed, [icons] { delete icons; });
+    return dialog;
+}
+
+namespace {
+
+QString chosen(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
 QString QtPrompter::getOpenFileName(QWidget *parent, const QString &title, const QString &folder,
                                     const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(parent, title, folder, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return chosen(*dialog);
 }
 
 QString QtPrompter::getSaveFileName(QWidget *parent, const QString &title, const QString &initialPath,
                                     const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, initialPath, filter);
+    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(parent, title, initialPath, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    return chosen(*dialog);
 }
 
 QString QtPrompter::getExistingDirectory(QWidget *parent, const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(parent, title, folder);
+    const std::unique_ptr<QFileDialog> dialog = makeFileDialog(parent, title, folder, QString());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return chosen(*dialog);
 }
 
 std::optional<Answer> ScriptedPrompter::nextAnswer()

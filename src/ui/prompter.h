@@ -7,12 +7,15 @@
 // Tests install a ScriptedPrompter (RAII: ScopedPrompter) that answers in order and records
 // every call.
 
+#include <QFileIconProvider>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <variant>
 
+class QFileDialog;
 class QWidget;
 
 namespace tess {
@@ -45,6 +48,20 @@ public:
 Prompter &prompter();
 // Installs a Prompter (not owned); nullptr restores the Qt one.
 void setPrompter(Prompter *p);
+
+// Icons and type names of a file chooser's entries from the file's kind alone (folder, file,
+// other), never from its contents: Qt's own provider reads a file to guess its type, and blocks
+// for ever on a FIFO or /proc/kmsg typed into the file name field.
+class StatOnlyIconProvider final : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo &info) const override;
+    QString type(const QFileInfo &info) const override;
+};
+
+// A file chooser (not shown) at `start` with that icon provider; the choosers below use it.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget *parent, const QString &title, const QString &start,
+                                            const QString &filter);
 
 // Real Qt dialogs; buttons read 是 / 否 / 取消.
 class QtPrompter final : public Prompter {

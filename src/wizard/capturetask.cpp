@@ -170,7 +170,7 @@ void captureTask::initUI()
     connect(dirRulePage->ctrl_test, &QPushButton::clicked, this, [this] { Next(); });
     connect(dirRulePage->ctrl_source, &QPushButton::clicked, this,
             [this] { onSeeSourceCode(0, startPage->ctrl_address->text()); });
-    connect(dirTestPage, &wizard::DirTestPage::leftReleased, this, [this] { onSetChapterUrl(); });
+    connect(dirTestPage, &wizard::DirTestPage::rowChosen, this, [this] { onSetChapterUrl(); });
     connect(dirTestPage, &wizard::DirTestPage::menuRequested, this, [this](const QPoint &pos) {
         m_menuLink = dirTestPage->selectedLink();
         dirTestPage->ctrl_menu->popup(pos);

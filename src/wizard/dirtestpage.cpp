@@ -28,11 +28,13 @@ DirTestPage::DirTestPage(int width, QWidget *parent) : QWidget(parent)
     layout->addWidget(ctrl_note);
     ctrl_menu = new QMenu(this);
     ctrl_list->viewport()->installEventFilter(this);
+    ctrl_list->installEventFilter(this);
 }
 
 void DirTestPage::setChapters(const QString &book, const ChapterHyperlinks &chapters)
 {
     m_beforeRight = nullptr;
+    m_beforeKey = nullptr;
     ctrl_list->clear();
     const QIcon bookIcon = loadIcon(QStringLiteral("book.png"));
     const QIcon textIcon = loadIcon(QStringLiteral("text.png"));
@@ -77,6 +79,16 @@ QString DirTestPage::selectedName() const
 
 bool DirTestPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ctrl_list) {
+        // A key that moved the current row chose it, as a click would.
+        if (event->type() == QEvent::KeyPress)
+            m_beforeKey = ctrl_list->currentItem();
+        else if (event->type() == QEvent::KeyRelease && ctrl_list->currentItem() != m_beforeKey) {
+            m_beforeKey = ctrl_list->currentItem();
+            emit rowChosen();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != ctrl_list->viewport())
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
@@ -84,7 +96,7 @@ bool DirTestPage::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            emit leftReleased();
+            emit rowChosen();
         } else if (mouse->button() == Qt::RightButton) {
             QTreeWidgetItem *item = ctrl_list->itemAt(mouse->position().toPoint());
             if (item && ctrl_list->indexOfTopLevelItem(item) > 0) {

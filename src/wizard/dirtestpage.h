@@ -30,7 +30,8 @@ public:
     QLabel *ctrl_note = nullptr;
 
 signals:
-    void leftReleased();
+    // The user chose a row: a left button release, or a key that moved the current row.
+    void rowChosen();
     // A right button release on a chapter row (now selected), at a global position. On the book
     // row or below the rows the selection goes back to where it was and nothing is emitted.
     void menuRequested(const QPoint &globalPos);
@@ -40,6 +41,7 @@ protected:
 
 private:
     QTreeWidgetItem *m_beforeRight = nullptr;
+    QTreeWidgetItem *m_beforeKey = nullptr;
 };
 
 } // namespace tess::wizard

@@ -314,10 +314,16 @@ TEST_F(Manager, SelectionKeysAndTheNote)
     EXPECT_TRUE(w.list()->selectedItems().isEmpty());
     EXPECT_TRUE(w.isVisible());
     select(w, {0, 2});
+    // One change of the selection, so the note is drawn once however many rows change.
+    int changes = 0;
+    QObject::connect(w.list(), &QTreeWidget::itemSelectionChanged, [&changes] { ++changes; });
     key(w, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(changes, 1);
     EXPECT_FALSE(w.list()->topLevelItem(0)->isSelected());
     EXPECT_TRUE(w.list()->topLevelItem(1)->isSelected());
+    EXPECT_FALSE(w.list()->topLevelItem(2)->isSelected());
     EXPECT_TRUE(w.list()->topLevelItem(3)->isSelected());
+    EXPECT_EQ(w.list()->selectedItems().size(), 2);
 
     select(w, {0});
     EXPECT_EQ(noteText(w), QStringLiteral("备注：广告较多\n第二行"));

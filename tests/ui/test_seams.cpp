@@ -5,9 +5,19 @@
 #include "ui/prompter.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tess;
 
@@ -108,3 +118,77 @@ TEST(Images, PictureFromTheImagesFolder)
 }
 
 } // namespace
+
+namespace {
+
+// Makes a FIFO; reading it blocks until a writer comes.
+bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+} // namespace
+
+// A file chooser's entries get their icons and type names without being read: reading a FIFO or
+// /proc/kmsg would block for ever.
+TEST(FileChooser, SpecialFilesAreListedWithoutReadingThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_TRUE(makeFifo(fifo));
+    QFile text(dir.filePath(QStringLiteral("book.txt")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+
+    const StatOnlyIconProvider icons;
+    struct Entry {
+        QString path;
+        QString type;
+    };
+    const Entry entries[] = {
+        {fifo, QStringLiteral("特殊文件")},
+        {QStringLiteral("/proc/kmsg"), QStringLiteral("文件")}, // a plain file to stat, endless to read
+        {dir.path(), QStringLiteral("文件夹")},
+        {text.fileName(), QStringLiteral("TXT 文件")},
+    };
+    for (const Entry &e : entries) {
+        if (!QFileInfo::exists(e.path))
+            continue;
+        // On a helper thread, so that a provider that reads the file fails the test instead of hanging it.
+        std::atomic<bool> done{false};
+        QString type;
+        std::thread probe([&] {
+            type = icons.type(QFileInfo(e.path));
+            (void)icons.icon(QFileInfo(e.path));
+            done = true;
+        });
+        const bool returned = QTest::qWaitFor([&done] { return done.load(); }, 5000);
+        EXPECT_TRUE(returned) << e.path.toStdString();
+        if (!returned && e.path == fifo) {
+            // A writer that comes and goes lets a blocked reader of the FIFO return.
+            const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+        }
+        if (returned || e.path == fifo) {
+            probe.join();
+        } else {
+            probe.detach(); // /proc/kmsg: nothing can wake it
+            continue;
+        }
+        EXPECT_EQ(type, e.type) << e.path.toStdString();
+    }
+
+    // The chooser itself lists the folder with the FIFO and takes "/proc/" typed into its file
+    // name field without stopping (a read would stop this thread for good).
+    const std::unique_ptr<QFileDialog> chooser = makeFileDialog(nullptr, QStringLiteral("文本"), dir.path(), QString());
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->show();
+    auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    QTest::keyClicks(name, QStringLiteral("/proc/"));
+    QTest::qWait(200);
+    name->clear();
+    QTest::keyClicks(name, fifo);
+    QTest::qWait(200);
+    EXPECT_EQ(name->text(), fifo);
+    chooser->reject();
+}

@@ -228,6 +228,15 @@ TEST_F(CaptureTaskTest, ClicksOnTheChapterList)
     EXPECT_EQ(status(w), QStringLiteral("书籍行不能设为章节测试页，已跳选到下一行！"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(3));
     EXPECT_TRUE(status(w).startsWith(QStringLiteral("已选中第三章 入城章节作为章节测试页")));
+    // A row chosen with the arrow keys is named as well: the test uses it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_EQ(list->currentItem(), list->topLevelItem(2));
+    EXPECT_EQ(w.dirTestPage->selectedLink(), site.chapterUrl(QStringLiteral("2.html")));
+    EXPECT_TRUE(status(w).startsWith(QStringLiteral("已选中%1章节作为章节测试页").arg(list->topLevelItem(2)->text(0))))
+        << status(w).toStdString();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(status(w).startsWith(QStringLiteral("已选中第三章 入城章节作为章节测试页")));
 
     // A right click on the book row opens no menu and keeps the selection.
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, rowCentre(0));
