@@ -3,6 +3,7 @@
 #include "ui/markup.h"
 #include "ui/status.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFont>
 #include <QTextBlockFormat>
@@ -28,19 +29,42 @@ ToolTip::~ToolTip()
         delete m_tipwindow.data();
 }
 
+QRect tipGeometry(const QWidget *control, const QSize &size)
+{
+    const QRect own(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QRect above(QPoint(own.left(), own.top() - size.height()), size);
+    const QRect below(QPoint(own.left(), own.bottom() + 1), size);
+    // The buttons of the window the tip could hide (the control's own row aside).
+    const auto covers = [control, &own](const QRect &tip) {
+        for (const QAbstractButton *b : control->window()->findChildren<QAbstractButton *>()) {
+            if (b == control || !b->isVisible() || !b->isEnabled())
+                continue;
+            const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+            if (r.intersects(tip) && !(r.top() < own.bottom() && r.bottom() > own.top()))
+                return true;
+        }
+        return false;
+    };
+    if (covers(above) && !covers(below))
+        return below;
+    return above;
+}
+
 void ToolTip::showtip(const QString &text)
 {
     m_text = text;
     if (m_tipwindow || text.isEmpty() || !m_widget)
         return;
-    const QPoint topLeft = m_widget->mapToGlobal(QPoint(0, 0));
     const QSize size = tipSize(text);
 
-    auto *tip = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Clicks pass through a tip to what lies under it.
+    auto *tip = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                         Qt::WindowTransparentForInput);
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setAttribute(Qt::WA_ShowWithoutActivating);
+    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
     tip->setObjectName(QStringLiteral("tipwindow"));
-    tip->setGeometry(topLeft.x(), topLeft.y() - size.height(), size.width(), size.height());
+    tip->setGeometry(tipGeometry(m_widget, size));
 
     auto *field = new QTextEdit(tip);
     field->setObjectName(QStringLiteral("tiptext"));

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -46,6 +48,10 @@ private:
 // `tipSeconds()` × 1000 and it opens; when the pointer leaves it closes. The control's own Qt
 // tooltip is not used. The ToolTip is owned by the control.
 ToolTip *createToolTip(QWidget *control, const QString &text, std::function<int()> tipSeconds);
+
+// Where a tip of `size` opens for `control` (global coordinates): right above it, or right below
+// it when above it would hide a button of another row and below it would not.
+QRect tipGeometry(const QWidget *control, const QSize &size);
 
 // The text field inside an open tip window (for tests), or nullptr.
 QTextEdit *tipTextField(QWidget *tipwindow);

@@ -42,6 +42,35 @@ TEST(ToolTipWindow, OpensRightAboveItsControl)
     EXPECT_EQ(tip.tipwindow(), nullptr);
 }
 
+// A tip that would hide a button of the row above opens below its control, and never takes a
+// click meant for what lies under it.
+TEST(ToolTipWindow, KeepsClearOfTheButtonsOfOtherRows)
+{
+    QWidget window;
+    window.setGeometry(200, 300, 400, 200);
+    auto *test = new QPushButton(QStringLiteral("测试"), &window);
+    test->setGeometry(60, 40, 60, 24);
+    auto *count = new QPushButton(QStringLiteral("分页总数"), &window); // a control of the row below
+    count->setGeometry(40, 70, 80, 24);
+    auto *beside = new QPushButton(QStringLiteral("旁"), &window); // same row: no matter
+    beside->setGeometry(130, 70, 40, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize size(200, 36);
+    const QPoint corner = count->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(tipGeometry(count, size), QRect(QPoint(corner.x(), corner.y() + count->height()), size));
+    // With nothing above to hide, right above.
+    test->hide();
+    EXPECT_EQ(tipGeometry(count, size), QRect(QPoint(corner.x(), corner.y() - size.height()), size));
+    test->show();
+
+    ToolTip tip(test, &window);
+    tip.showtip(QStringLiteral("一条提示"));
+    ASSERT_TRUE(tip.tipwindow());
+    EXPECT_TRUE(tip.tipwindow()->windowFlags() & Qt::WindowTransparentForInput);
+    tip.hidetip();
+}
+
 TEST(ToolTipWindow, MarkersOnTwoLinesStayLiteral)
 {
     QWidget control;
