@@ -8,6 +8,7 @@
 #include "storage/tasklock.h"
 #include "web/fetch.h"
 #include "wizard/capturetask.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -238,6 +239,7 @@ int runApplication(int &argc, char **argv)
         qWarning().noquote() << QStringLiteral("帮助文件夹：%1").arg(helpProblem);
 
     setWindowIconFromProgram();
+    setWindowPlacesKept(true);
     main window;
     window.setRunWindowOpener(openRunWindow);
     registerWizardAsSiteEditor();

@@ -5,6 +5,7 @@
 #include "ui/images.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
+#include "ui/windowplace.h"
 #include "web/fetch.h"
 
 #include <QAbstractItemView>
@@ -56,14 +57,13 @@ showSourceCode::showSourceCode(QWidget *parent, TagInfoReceiver *receiver, const
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(sourceViewerTitle(m_url, m_type));
     setWindowIcon(loadIcon(QStringLiteral("scode.ico")));
-    resize(INT_DIALOG_CODE_WIDTH, INT_DIALOG_CODE_HEIGHT);
-    setMinimumSize(INT_DIALOG_CODE_WIDTH, INT_DIALOG_CODE_HEIGHT);
     const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->availableGeometry();
         move(area.left() + (area.width() - INT_DIALOG_CODE_WIDTH) / 2,
              area.top() + (area.height() - INT_DIALOG_CODE_HEIGHT) / 2);
     }
+    keepWindowPlace(this, QSize(INT_DIALOG_CODE_WIDTH, INT_DIALOG_CODE_HEIGHT), QStringLiteral("viewer"));
     initUI();
     initPopMenu();
 }

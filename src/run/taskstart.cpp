@@ -7,6 +7,7 @@
 #include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -52,11 +53,11 @@ TaskStart::TaskStart(QWidget *parent, qint64 taskId, int see, int tipTime, int t
     if (!m_loaded)
         qWarning().noquote() << "run window:" << m_scheduler.lastError();
     setModal(true);
-    setFixedSize(INT_DIALOG_START_WIDTH, INT_DIALOG_START_HEIGHT);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - INT_DIALOG_START_WIDTH) / 2, (area.height() - INT_DIALOG_START_HEIGHT) / 2);
     }
+    keepWindowPlace(this, QSize(INT_DIALOG_START_WIDTH, INT_DIALOG_START_HEIGHT), QStringLiteral("run"));
     setWindowIcon(loadIcon(QStringLiteral("task.ico")));
     initUI();
     initPopMenu();

@@ -18,6 +18,7 @@
 #include "ui/ruleinfo.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
+#include "ui/windowplace.h"
 #include "web/htmltree.h"
 
 #include <QApplication>
@@ -74,11 +75,11 @@ createTask::createTask(QWidget *parent, TaskEditorHost *host, const QString &url
     setModal(true);
     setWindowTitle(STR_DIALOG_TASK_TITLE);
     setWindowIcon(loadIcon(QStringLiteral("new.ico")));
-    setFixedSize(INT_DIALOG_TASK_WIDTH, INT_DIALOG_TASK_HEIGHT);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - INT_DIALOG_TASK_WIDTH) / 2, (area.height() - INT_DIALOG_TASK_HEIGHT) / 2);
     }
+    keepWindowPlace(this, QSize(INT_DIALOG_TASK_WIDTH, INT_DIALOG_TASK_HEIGHT), QStringLiteral("editor"));
     askIndexFormat = [this](QWidget *over) { return chapterIndexFormat::ask(over, m_tipTime); };
     initUI();
 }

@@ -13,4 +13,5 @@ list(APPEND TESS_GUI_SOURCES
   ui/ruleinfo.cpp
   ui/status.cpp
   ui/tooltip.cpp
+  ui/windowplace.cpp
 )

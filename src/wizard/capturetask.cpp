@@ -14,6 +14,7 @@
 #include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "ui/windowplace.h"
 #include "web/url.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/dirtestpage.h"
@@ -80,14 +81,13 @@ captureTask::~captureTask() = default;
 void captureTask::initUI()
 {
     setWindowIcon(loadIcon(m_intTaskId ? QStringLiteral("edit_web.ico") : QStringLiteral("new.ico")));
-    setFixedSize(INT_DIALOG_WINDOW_WIDTH, INT_DIALOG_WINDOW_HEIGHT);
     if (QWidget *p = parentWidget())
         move(p->x() + (p->width() - INT_DIALOG_WINDOW_WIDTH) / 2, p->y() + (p->height() - INT_DIALOG_WINDOW_HEIGHT) / 2);
     else
         move(350, 100);
+    keepWindowPlace(this, QSize(INT_DIALOG_WINDOW_WIDTH, INT_DIALOG_WINDOW_HEIGHT), QStringLiteral("wizard"));
 
     const auto seconds = [this] { return m_tipTime; };
-    const int width = INT_DIALOG_WINDOW_WIDTH;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);
@@ -98,11 +98,11 @@ void captureTask::initUI()
     tabFont.setPointSizeF(tabFont.pointSizeF() * 0.8);
     ctrl_tabs->tabBar()->setFont(tabFont);
     ctrl_tabs->setUsesScrollButtons(false);
-    startPage = new wizard::StartPage(width, seconds, ctrl_tabs);
-    dirRulePage = new wizard::DirRulePage(width, seconds, ctrl_tabs);
-    dirTestPage = new wizard::DirTestPage(width, ctrl_tabs);
-    textRulePage = new wizard::TextRulePage(width, seconds, ctrl_tabs);
-    textTestPage = new wizard::TextTestPage(width, seconds, ctrl_tabs);
+    startPage = new wizard::StartPage(seconds, ctrl_tabs);
+    dirRulePage = new wizard::DirRulePage(seconds, ctrl_tabs);
+    dirTestPage = new wizard::DirTestPage(ctrl_tabs);
+    textRulePage = new wizard::TextRulePage(seconds, ctrl_tabs);
+    textTestPage = new wizard::TextTestPage(seconds, ctrl_tabs);
     savePage = new wizard::SavePage(seconds, ctrl_tabs);
     ctrl_tabs->addTab(startPage, loadIcon(QStringLiteral("step01.png")), QStringLiteral(" 目录链接"));
     ctrl_tabs->addTab(dirRulePage, loadIcon(QStringLiteral("step02.png")), QStringLiteral(" 目录规则"));

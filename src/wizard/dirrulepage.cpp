@@ -28,7 +28,7 @@ const QString STR_TOOLTIP_TAG_VALUE =
     QStringLiteral("根据 HTML 标签中的属性的@1值@1来确定规则，如：\n\n@2<dd class=\"@2@1list@1@2\" id=\"c1\">@2\n"
                    "@2<a href=\"1.html\">第一章 XXX</a></dd>@2");
 
-DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
+DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     // The window has a fixed height: the rows of three rules must fit without being squeezed.
@@ -100,8 +100,7 @@ DirRulePage::DirRulePage(int width, const std::function<int()> &tipSeconds, QWid
     layout->addWidget(rule);
 
     ctrl_note = stepNote(QStringLiteral("第二步：设定目录页规则。红框中填写找出章节链接的规则（方式、标签名、属性名、值），"
-                                        "以及书籍名称的规则；绿框中可选用常用规则或用【原代码】分析网页。按【测试】或【下一步】检测规则。"),
-                         width - 20, this);
+                                        "以及书籍名称的规则；绿框中可选用常用规则或用【原代码】分析网页。按【测试】或【下一步】检测规则。"), this);
     layout->addWidget(ctrl_note);
     layout->addStretch(1);
 

@@ -19,7 +19,7 @@ namespace tess::wizard {
 class DirRulePage final : public QWidget {
     Q_OBJECT
 public:
-    DirRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
+    DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
 
     void readRules(WizardRules &rules) const;
     void writeRules(const WizardRules &rules);

@@ -14,7 +14,7 @@
 
 namespace tess::wizard {
 
-DirTestPage::DirTestPage(int width, QWidget *parent) : QWidget(parent)
+DirTestPage::DirTestPage(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     auto *group = optionalGroup(QStringLiteral("目录页规则测试结果"), this);
@@ -23,8 +23,7 @@ DirTestPage::DirTestPage(int width, QWidget *parent) : QWidget(parent)
     groupLayout->addWidget(ctrl_list);
     layout->addWidget(group, 1);
     ctrl_note = stepNote(QStringLiteral("第三步：目录页规则检测结果。第1行为书籍名称，显示“未命名书籍”表示书名规则不正确；"
-                                        "第2行起为捕获到的章节。选中一章节作为章节页测试页，再按【下一步】。"),
-                         width - 20, this);
+                                        "第2行起为捕获到的章节。选中一章节作为章节页测试页，再按【下一步】。"), this);
     layout->addWidget(ctrl_note);
     ctrl_menu = new QMenu(this);
     ctrl_list->viewport()->installEventFilter(this);

@@ -15,7 +15,7 @@ namespace tess::wizard {
 class DirTestPage final : public QWidget {
     Q_OBJECT
 public:
-    DirTestPage(int width, QWidget *parent = nullptr);
+    DirTestPage(QWidget *parent = nullptr);
 
     // Replaces the list: the book row, then the chapters; the first chapter selected.
     void setChapters(const QString &book, const ChapterHyperlinks &chapters);

@@ -74,14 +74,13 @@ QPushButton *colouredButton(const QString &text, const QString &colour, QWidget 
     return button;
 }
 
-QLabel *stepNote(const QString &text, int width, QWidget *parent)
+QLabel *stepNote(const QString &text, QWidget *parent)
 {
     auto *note = new QLabel(text, parent);
     note->setWordWrap(true);
     note->setFrameShape(QFrame::StyledPanel);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setStyleSheet(QStringLiteral("QLabel { color: #3333ff; padding: 3px; }"));
-    note->setMaximumWidth(width);
     return note;
 }
 

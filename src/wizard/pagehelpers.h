@@ -20,8 +20,8 @@ QGroupBox *optionalGroup(const QString &title, QWidget *parent);
 // A button whose text has a colour ("#800080" purple, "red", "blue"), optionally with a picture.
 QPushButton *colouredButton(const QString &text, const QString &colour, QWidget *parent,
                             const QString &image = QString());
-// A framed, left-aligned step note in #3333ff, wrapped at `width` pixels.
-QLabel *stepNote(const QString &text, int width, QWidget *parent);
+// A framed, left-aligned step note in #3333ff, wrapped to the width of its page.
+QLabel *stepNote(const QString &text, QWidget *parent);
 // An editable or read-only drop-down with the entries.
 QComboBox *dropDown(const QStringList &entries, bool editable, QWidget *parent);
 // The first row of a tag rule: "方式" with the given models, "标签名", "属性名" and "值", added to `row`.

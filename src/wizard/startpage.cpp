@@ -14,7 +14,7 @@
 
 namespace tess::wizard {
 
-StartPage::StartPage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
+StartPage::StartPage(const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
 
@@ -48,8 +48,7 @@ StartPage::StartPage(int width, const std::function<int()> &tipSeconds, QWidget 
     layout->addWidget(search);
 
     ctrl_note = stepNote(QStringLiteral("第一步：粘贴入目录页的网址。红框中填入书籍目录页（列出全部章节的页面）的链接后按【下一步】；"
-                                        "按【查询】可查找已有的任务或预设网站。绿框中的工具可在浏览器中搜索小说。"),
-                         width - 20, this);
+                                        "按【查询】可查找已有的任务或预设网站。绿框中的工具可在浏览器中搜索小说。"), this);
     layout->addWidget(ctrl_note);
     layout->addStretch(1);
 

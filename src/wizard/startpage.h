@@ -14,7 +14,7 @@ namespace tess::wizard {
 class StartPage final : public QWidget {
     Q_OBJECT
 public:
-    StartPage(int width, const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
+    StartPage(const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
 
     QLineEdit *ctrl_address = nullptr;
     QPushButton *ctrl_query = nullptr;

@@ -38,7 +38,7 @@ QAbstractSpinBox::StepEnabled LooseSpinBox::stepEnabled() const
     return e;
 }
 
-TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
+TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     // The window has a fixed height: the rows of three rules must fit without being squeezed.
@@ -101,8 +101,7 @@ TextRulePage::TextRulePage(int width, const std::function<int()> &tipSeconds, QW
 
     ctrl_note = stepNote(QStringLiteral("第四步：设定章节页规则。有的网站把一章分为多页，网页中有“【下一页】”链接即为分页；"
                                         "“插入后缀页”只填第二页链接比章节链接多出的部分，不含扩展名；"
-                                        "“下一页链接”跟随页上的翻页链接，分页数为最多跟随的页数。"),
-                         width - 20, this);
+                                        "“下一页链接”跟随页上的翻页链接，分页数为最多跟随的页数。"), this);
     layout->addWidget(ctrl_note);
     layout->addStretch(1);
 

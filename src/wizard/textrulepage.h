@@ -36,7 +36,7 @@ private:
 class TextRulePage final : public QWidget {
     Q_OBJECT
 public:
-    TextRulePage(int width, const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
+    TextRulePage(const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
 
     void readRules(WizardRules &rules) const;
     void writeRules(const WizardRules &rules);

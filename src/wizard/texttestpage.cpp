@@ -20,7 +20,7 @@
 
 namespace tess::wizard {
 
-TextTestPage::TextTestPage(int width, const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
+TextTestPage::TextTestPage(const std::function<int()> &tipSeconds, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     auto *group = optionalGroup(QStringLiteral("章节正文页规则测试结果"), this);
@@ -34,8 +34,7 @@ TextTestPage::TextTestPage(int width, const std::function<int()> &tipSeconds, QW
 
     auto *bottom = new QHBoxLayout;
     ctrl_note = stepNote(QStringLiteral("第五步：章节页规则检测结果。正文不正确说明规则有误；分页的章节只显示各页的首尾部分。"
-                                        "按【工具】打开文本工具面板，可修整文本、删除首尾行与清除广告。"),
-                         width - 50, this);
+                                        "按【工具】打开文本工具面板，可修整文本、删除首尾行与清除广告。"), this);
     bottom->addWidget(ctrl_note, 1);
 
     ctrl_panel = new QGroupBox(QStringLiteral("章节正文辅助工具"), this);

@@ -21,7 +21,7 @@ class LooseSpinBox;
 class TextTestPage final : public QWidget {
     Q_OBJECT
 public:
-    TextTestPage(int width, const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
+    TextTestPage(const std::function<int()> &tipSeconds, QWidget *parent = nullptr);
 
     void readRules(WizardRules &rules) const;
     void writeRules(const WizardRules &rules);

@@ -951,6 +951,34 @@ TEST_F(CaptureTaskTest, WaitsForSlowPagesAreCancelledAndLeaveThePages)
     w.done(0);
 }
 
+// The window opens at its least size and may be made larger; its lists and views take the room.
+TEST_F(CaptureTaskTest, ListsAndViewsGrowWithTheWindow)
+{
+    captureTask w(nullptr);
+    EXPECT_EQ(w.minimumSize(), QSize(wizard::INT_DIALOG_WINDOW_WIDTH, wizard::INT_DIALOG_WINDOW_HEIGHT));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    walkToTextTest(w, false);
+    const auto heights = [&w] {
+        QList<int> h;
+        for (int page : {2, 4, 5}) {
+            w.ctrl_tabs->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            h << (page == 2 ? w.dirTestPage->ctrl_list->height()
+                            : page == 4 ? w.textTestPage->ctrl_view->height() : w.savePage->ctrl_summary->height());
+        }
+        return h;
+    };
+    const QList<int> small = heights();
+    w.resize(900, 650);
+    QCoreApplication::processEvents();
+    const QList<int> large = heights();
+    for (int i = 0; i < small.size(); ++i)
+        EXPECT_GE(large.at(i), small.at(i) + 200) << i;
+    EXPECT_GT(w.dirTestPage->ctrl_list->width(), 800);
+    w.done(0);
+}
+
 TEST(RuleSummary, ItemsByModelCutToTheirLength)
 {
     WizardRules r;
@@ -1028,6 +1056,10 @@ TEST(WizardScreenshots, Grab)
     grab(QStringLiteral("wizard-contents-rule.png"));
     w.Next();
     grab(QStringLiteral("wizard-contents-test.png"));
+    // The same page in a larger window.
+    w.resize(900, 650);
+    grab(QStringLiteral("wizard-contents-test-900x650.png"));
+    w.resize(wizard::INT_DIALOG_WINDOW_WIDTH, wizard::INT_DIALOG_WINDOW_HEIGHT);
     w.dirTestPage->ctrl_list->setCurrentItem(w.dirTestPage->ctrl_list->topLevelItem(2));
     w.Next();
     w.textRulePage->ctrl_paging->setChecked(true);
