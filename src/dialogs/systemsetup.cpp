@@ -115,7 +115,8 @@ void systemSetup::initUI()
     ctrl_spinTipTime = spin(INT_SPINBOX_MIN_TIPTIME, INT_SPINBOX_MAX_TIPTIME, 4);
     row->addWidget(ctrl_spinTipTime);
     tip(ctrl_spinTipTime, "设定本提示框的显示时间\n @10@1 表示不显示提示信息");
-    row->addSpacing(6);
+    // Little room: the row fills the dialog's width, and its first label must be read whole.
+    row->addSpacing(2);
     row->addWidget(new QLabel(QStringLiteral("目录页编码"), this));
     ctrl_comboCode = new QComboBox(this);
     ctrl_comboCode->addItems(outputCodes());

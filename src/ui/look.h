@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QWidget;
 
 namespace tess {
@@ -14,5 +15,12 @@ QString enabledTextColourSheet(const QString &type, const QString &colour, const
 
 // Gives `widget` that style sheet for its own class name.
 void setEnabledTextColour(QWidget *widget, const QString &colour, const QString &rest = QString());
+
+// Makes the open list of `box` at least as wide as its widest entry, now and whenever entries
+// are added or changed, so that no entry is shortened with "…" (two entries that differ only in
+// their middle would read alike).
+void fitPopupToEntries(QComboBox *box);
+// The same for every combo box of `window`.
+void fitPopupsToEntries(QWidget *window);
 
 } // namespace tess

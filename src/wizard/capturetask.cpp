@@ -223,6 +223,7 @@ void captureTask::initUI_datas()
     }
     startPage->ctrl_site->setCurrentIndex(-1);
     setNavigationButtonState();
+    fitPopupsToEntries(this);
 }
 
 void captureTask::setStatus(const QString &text, int clear) { setStatusContent(ctrl_status, text, {}, {}, nullptr, clear); }

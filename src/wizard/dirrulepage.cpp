@@ -37,14 +37,24 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
 
     auto *presets = optionalGroup(QStringLiteral("常用规则（快速选用）"), this);
     auto *presetRow = new QHBoxLayout(presets);
+    // Tight, so that the longest preset is read whole in its box at the window's least width.
+    presetRow->setSpacing(3);
+    presetRow->setContentsMargins(6, 2, 6, 4);
     presetRow->addWidget(new QLabel(QStringLiteral("常用规则"), presets));
     ctrl_presets = dropDown(STRS_COMBOBOX_TOC_RULES, false, presets);
     ctrl_presets->setCurrentIndex(-1);
+    // The longest preset must be read whole in the box at the window's least width (as the tabs,
+    // in a slightly smaller font).
+    QFont presetFont = ctrl_presets->font();
+    presetFont.setPointSizeF(presetFont.pointSizeF() * 0.9);
+    ctrl_presets->setFont(presetFont);
     presetRow->addWidget(ctrl_presets, 1);
     presetRow->addWidget(new QLabel(QStringLiteral("目录页编码"), presets));
     ctrl_code = dropDown(STRS_COMBOBOX_CODE, true, presets);
+    ctrl_code->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     presetRow->addWidget(ctrl_code);
     ctrl_source = colouredButton(QStringLiteral(" 原代码"), QStringLiteral("#800080"), presets, QStringLiteral("scode.ico"));
+    ctrl_source->setFixedWidth(ctrl_source->fontMetrics().horizontalAdvance(ctrl_source->text()) + ctrl_source->iconSize().width() + 16);
     presetRow->addWidget(ctrl_source);
     layout->addWidget(presets);
 

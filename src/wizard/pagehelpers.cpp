@@ -111,8 +111,8 @@ TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *p
     row->addWidget(new QLabel(QStringLiteral("方式"), parent));
     r.model = dropDown(models, false, parent);
     r.model->setCurrentIndex(3);
-    r.model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    r.model->setMinimumContentsLength(7);
+    // Every model's name is read whole in the box.
+    r.model->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(r.model);
     row->addWidget(new QLabel(QStringLiteral("标签名"), parent));
     r.tagName = dropDown(STRS_COMBOBOX_NAMES, true, parent);
