@@ -21,8 +21,6 @@
 #include "wizard/texttestpage.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 
 #include <QTabWidget>
 #include <QTest>
@@ -53,11 +51,8 @@ protected:
     {
         ASSERT_TRUE(schema::createTaskTablesAtStartup());
         ASSERT_TRUE(schema::createSiteTables());
-        // The built images, so that buttons show their pictures as in the program.
-        const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
-        QDir().mkpath(folder.file(QStringLiteral("images")));
-        for (const QString &name : images.entryList(QDir::Files))
-            QFile::copy(images.filePath(name), folder.file(QStringLiteral("images/") + name));
+        // Buttons show their pictures as in the program.
+        folder.copyBuiltImages();
     }
 
     // Shows the window at its usual size and checks it; `pages` are further states of it.

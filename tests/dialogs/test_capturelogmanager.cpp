@@ -8,6 +8,7 @@
 #include "run/taskstart.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "ui/desktop.h"
 #include "ui/listhelpers.h"
@@ -142,6 +143,11 @@ TEST_F(CaptureLogWindowTest, ARecordFollowsItsTaskThroughRunWindows)
         EXPECT_FALSE(text.contains(QStringLiteral("路径不存在")));
         EXPECT_NE(detailButton(w, QStringLiteral("查看任务")), nullptr);
         EXPECT_NE(detailButton(w, QStringLiteral("打开")), nullptr);
+        if (screenshotsWanted()) {
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            EXPECT_TRUE(saveScreenshot(&w, QStringLiteral("captureLogManager.png")));
+        }
     }
     {
         // A run window that captures the rest.

@@ -3,6 +3,7 @@
 #include "dialogs/showsourcecode.h"
 #include "dialogs/taginforeceiver.h"
 #include "support/busycancel.h"
+#include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "ui/status.h"
@@ -525,6 +526,17 @@ TEST_F(SourceViewer, EnterAfterAQuickLocatorSearchesItsExpression)
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("ctrl_btnFind")), Qt::LeftButton);
     EXPECT_EQ(byEnter, statusPlainText(w->statusField()));
     EXPECT_EQ(byEnter, QStringLiteral("已匹配到 1 处关键字或表达式并标记为红色。"));
+}
+
+// The picture of the viewer for the documentation: a contents page with its key code marked.
+TEST_F(SourceViewer, Screenshot)
+{
+    if (!screenshotsWanted())
+        GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the picture";
+    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::mouseClick(w->toolButtons().at(4), Qt::LeftButton);
+    EXPECT_TRUE(saveScreenshot(w, QStringLiteral("showsourcecode.png")));
 }
 
 TEST_F(SourceViewer, StaysUsableWhileTheWizardIsModal)

@@ -6,6 +6,7 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
+#include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "ui/prompter.h"
 
@@ -88,6 +89,11 @@ TEST_F(SystemSetupTest, ShowsTheMainWindowsValuesAndTheStoredOnes)
     // An encoding the dialog does not offer selects UTF-8.
     auto other = open(8, {15, 3, 10, QStringLiteral("自动检测")});
     EXPECT_EQ(other->ctrl_comboCode->currentText(), QStringLiteral("UTF-8"));
+    if (screenshotsWanted()) {
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        EXPECT_TRUE(saveScreenshot(d.get(), QStringLiteral("systemSetup.png")));
+    }
 }
 
 TEST_F(SystemSetupTest, TypedValuesOutOfRangeAreCorrectedOnConfirming)

@@ -15,6 +15,7 @@
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "support/clirun.h"
+#include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
 #include "tasks/chapterindexformat.h"
@@ -66,12 +67,9 @@ const QString kAdvertExpression = QStringLiteral("\\s*(本站网址：.*?最快�
 // Saves a picture of a window when TESS_SCREENSHOT_DIR names a folder.
 void screenshot(QWidget *window, const QString &name)
 {
-    const QString out = qEnvironmentVariable("TESS_SCREENSHOT_DIR");
-    if (out.isEmpty() || !window)
-        return;
-    QDir().mkpath(out);
-    QTest::qWait(50); // let the layout and the lists settle
-    EXPECT_TRUE(window->grab().save(QDir(out).filePath(name))) << name.toStdString();
+    if (window) {
+        EXPECT_TRUE(test::saveScreenshot(window, name)) << name.toStdString();
+    }
 }
 
 // Runs `step` on the first window of type W that becomes the active modal window. Without one
@@ -142,10 +140,7 @@ protected:
         // Books go where a new program folder puts them ("download" in it).
         ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 6));
         // The built pictures, so the screenshots show the buttons' icons.
-        const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
-        QDir().mkpath(folder.file(QStringLiteral("images")));
-        for (const QString &name : images.entryList(QDir::Files))
-            QFile::copy(images.filePath(name), folder.file(QStringLiteral("images/") + name));
+        folder.copyBuiltImages();
     }
 
     QString contentsUrl(int bookNumber = 1) const { return server.url(QStringLiteral("/book/%1/").arg(bookNumber)); }

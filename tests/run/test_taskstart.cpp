@@ -501,6 +501,8 @@ TEST(RunWindowPacing, TheSlowDownForASiteIsToldWhole)
         return route;
     });
     const StoredTask task = storeTask(20, home.file(QStringLiteral("books/书")), server.url(QString()).chopped(1));
+    if (qEnvironmentVariableIsSet("TESS_SCREENSHOT_DIR"))
+        home.copyBuiltImages(); // the picture shows the window as in the program
     TaskStart w(nullptr, task.id, 0, 8, 15, 3, StartMulti);
     RunTimings t = fast();
     t.backoffBase = 10;

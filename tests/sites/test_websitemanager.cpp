@@ -7,6 +7,7 @@
 #include "sites/sitelibrary.h"
 #include "sites/websitemanager.h"
 #include "storage/database.h"
+#include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
@@ -19,6 +20,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPainter>
+#include <QDir>
+#include <QPixmap>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -124,6 +128,19 @@ TEST_F(Manager, OpensWithTheFullListInStoredOrder)
     EXPECT_EQ(noteText(w), QStringLiteral("当前共有预设网站 4 个。本工具中所有预设网站列表的排序由当前排序决定！"));
     for (const char *label : {"保存", "置项", "上移", "下移", "置底", "删除", "导入", "导出", "刷新", "搜索"})
         EXPECT_NE(w.toolButton(QString::fromUtf8(label)), nullptr) << label;
+}
+
+TEST_F(Manager, Screenshot)
+{
+    if (!test::screenshotsWanted())
+        GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the picture";
+    folder.copyBuiltImages();
+    WebSiteManager w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.list()->setCurrentItem(w.list()->topLevelItem(0));
+    w.list()->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(test::saveScreenshot(&w, QStringLiteral("websitemanager.png")));
 }
 
 TEST_F(Manager, MovesNumberTheRowsAndAskOnClosing)
@@ -490,12 +507,23 @@ TEST_F(Manager, StoppingTheImportKeepsWhatWasStored)
     // The progress window's Cancel is pressed while section 1 is shown; Yes stops.
     ScriptedPrompter local{file, Answer::Yes};
     ScopedPrompter use(local);
+    if (test::screenshotsWanted())
+        folder.copyBuiltImages();
     WebSiteManager w;
     w.show();
     bool pressed = false;
     QTimer::singleShot(0, &w, [&] {
         if (auto *p = w.findChild<progressWindow *>()) {
             EXPECT_TRUE(p->isVisible());
+            if (test::screenshotsWanted()) {
+                // The manager with the progress window over it, as the user sees them.
+                QTest::qWait(50);
+                QPixmap shot = w.grab();
+                QPainter painter(&shot);
+                painter.drawPixmap(w.mapFromGlobal(p->mapToGlobal(QPoint(0, 0))), p->grab());
+                painter.end();
+                EXPECT_TRUE(shot.save(QDir(qEnvironmentVariable("TESS_SCREENSHOT_DIR")).filePath(QStringLiteral("websitemanager-import.png"))));
+            }
             EXPECT_EQ(p->label()->text(), QStringLiteral("25.00% 新0"));
             EXPECT_EQ(p->bar()->value(), 75);
             p->cancelButton()->click();

@@ -14,6 +14,14 @@ TestProgramFolder::~TestProgramFolder() { setSelfPath(m_previous); }
 
 QString TestProgramFolder::file(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
 
+void TestProgramFolder::copyBuiltImages() const
+{
+    const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
+    QDir().mkpath(file(QStringLiteral("images")));
+    for (const QString &name : images.entryList(QDir::Files))
+        QFile::copy(images.filePath(name), file(QStringLiteral("images/") + name));
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

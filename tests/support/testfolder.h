@@ -16,6 +16,8 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString file(const QString &relative) const;
+    // Copies the built program's pictures into images/, so windows show them as in the program.
+    void copyBuiltImages() const;
 
 private:
     QTemporaryDir m_dir;

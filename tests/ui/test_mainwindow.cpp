@@ -306,9 +306,7 @@ TEST_F(MainWindowTest, CheckForUpdatesAddsNewChaptersWhileTheWindowKeepsWorking)
 
     if (const QString dir = qEnvironmentVariable("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
         // The window with its menu open on the task, and the status line after the check.
-        QDir().mkpath(folder.file(QStringLiteral("images")));
-        for (const QString &f : QDir(QStringLiteral(TESS_PROGRAM_DIR "/images")).entryList(QDir::Files))
-            QFile::copy(QStringLiteral(TESS_PROGRAM_DIR "/images/") + f, folder.file(QStringLiteral("images/") + f));
+        folder.copyBuiltImages();
         main shown;
         shown.refreshTasks();
         select(shown, {0});

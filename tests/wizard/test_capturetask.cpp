@@ -1035,11 +1035,8 @@ TEST(WizardScreenshots, Grab)
     if (out.isEmpty())
         GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the pictures";
     test::TestProgramFolder folder;
-    // The built images folder, so tabs and buttons show their pictures.
-    const QDir images(QStringLiteral(TESS_PROGRAM_DIR "/images"));
-    QDir().mkpath(folder.file(QStringLiteral("images")));
-    for (const QString &name : images.entryList(QDir::Files))
-        QFile::copy(images.filePath(name), folder.file(QStringLiteral("images/") + name));
+    // Tabs and buttons show their pictures.
+    folder.copyBuiltImages();
     test::FixtureSite site;
     ASSERT_TRUE(site.start());
     captureTask w(nullptr);
