@@ -436,8 +436,9 @@ bool captureTask::onDirTest()
     const QString url = startPage->ctrl_address->text();
     const QString boxCode = rules.dirCode;
     rules.dirCode = m_dirCode.codeFor(boxCode, url);
-    const std::optional<DirTestOutcome> result =
-        runBusy(this, QStringLiteral("正在读取目录页 %1 …").arg(url), [rules, url] { return runDirTest(rules, url); });
+    const QString reading = QStringLiteral("正在读取目录页 %1 …").arg(url);
+    setStatus(reading);
+    const std::optional<DirTestOutcome> result = runBusy(this, reading, [rules, url] { return runDirTest(rules, url); });
     if (!result) {
         setStatus(QStringLiteral("已停止目录页测试：未等到目录页“@2%1@2”，规则和测试结果保持不变。").arg(url));
         return false;
@@ -538,8 +539,10 @@ bool captureTask::onTextTest()
     const bool detecting = isAutoCode(rules.textCode.trimmed() == STR_SAME_AS_CONTENTS_CODE ? rules.dirCode : rules.textCode);
     const QString nextChapter = dirTestPage->linkAfterSelected();
     const int timeout = m_timeout, tries = m_try;
+    const QString reading = QStringLiteral("正在读取章节页 %1 …").arg(link);
+    setStatus(reading);
     const std::optional<TextTestOutcome> result =
-        runBusy(this, QStringLiteral("正在读取章节页 %1 …").arg(link), [rules, link, timeout, tries, contents, nextChapter] {
+        runBusy(this, reading, [rules, link, timeout, tries, contents, nextChapter] {
             return runTextTest(rules, link, timeout, tries, contents, nextChapter);
         });
     if (!result) {

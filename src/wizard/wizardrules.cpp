@@ -465,8 +465,10 @@ TextTestOutcome runTextTest(const WizardRules &rules, const QString &chapterUrl,
     OptionalResponse first;
     if (isAutoCode(code)) {
         first = getHtmlRequests(chapterUrl, timeout, _try);
-        if (!first || !first->usable())
+        if (!first || !first->usable()) {
+            out.message = QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！").arg(chapterUrl);
             return out;
+        }
         code = getSiteCode(first);
     }
     out.code = code;

@@ -1075,6 +1075,26 @@ TEST(WizardScreenshots, Grab)
     w.onSaveRule();
     w.savePage->ctrl_name->setCurrentIndex(0);
     grab(QStringLiteral("wizard-preset.png"));
+
+    // A contents test waiting for a slow page, with the way out.
+    test::TestRoute slow;
+    slow.body = test::gbk(QStringLiteral("<html><body></body></html>"));
+    slow.delayMs = 60000;
+    site.server.setRoute(QStringLiteral("/book/7/"), slow);
+    w.ctrl_tabs->setCurrentIndex(1);
+    QTimer probe;
+    bool shot = false;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto *panel = w.findChild<QWidget *>(QString::fromLatin1(STR_BUSY_PANEL_NAME));
+        if (shot || !panel || !panel->isVisible())
+            return;
+        shot = true;
+        EXPECT_TRUE(w.grab().save(QDir(out).filePath(QStringLiteral("wizard-busy.png"))));
+        QTest::mouseClick(panel->findChild<QPushButton *>(QString::fromLatin1(STR_BUSY_CANCEL_NAME)), Qt::LeftButton);
+    });
+    probe.start(20);
+    w.Next();
+    EXPECT_TRUE(shot);
     w.done(0);
 }
 

@@ -366,6 +366,12 @@ TEST_F(WizardTests, TextTestWithAndWithoutPaging)
     const TextTestOutcome noLink = runTextTest(r, QStringLiteral("x"), 5, 0);
     EXPECT_TRUE(noLink.goBack);
     EXPECT_EQ(noLink.message, QStringLiteral("选择的章节链接不正确，请更换一章节再试！"));
+
+    // A chapter that cannot be fetched to detect its encoding says so.
+    const QString gone = site.server.url(QStringLiteral("/gone/1.html"));
+    const TextTestOutcome unreachable = runTextTest(r, gone, 5, 0);
+    EXPECT_FALSE(unreachable.ok);
+    EXPECT_EQ(unreachable.message, QStringLiteral("打开链接错误，请检查“@1 %1 @1”链接是否正确！").arg(gone));
 }
 
 TEST_F(WizardTests, PageTitle)
