@@ -1,6 +1,7 @@
 #include "support/textfit.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -112,7 +113,8 @@ void checkLineHeight(const QWidget *owner, const QLineEdit *edit, QList<CutText>
 {
     const QFontMetrics fm(edit->font());
     const QRect room = lineEditText(edit);
-    if (fm.height() > room.height())
+    // A pixel above and below besides: glyphs of some fonts reach a little past their metrics.
+    if (fm.height() + 2 > room.height())
         out.append({whereOf(owner) + QStringLiteral(" (height)"), edit->text(), fm.height(), room.height()});
 }
 
@@ -208,8 +210,10 @@ QList<CutText> cutTexts(const QWidget *window)
     for (const QWidget *w : std::as_const(widgets)) {
         if (!w->isVisibleTo(window) || w->width() <= 0)
             continue;
-        // The line edit of a combo box is checked with its box.
-        if (qobject_cast<const QComboBox *>(w->parentWidget()) && qobject_cast<const QLineEdit *>(w))
+        // The line edit of a combo box is checked with its box; that of a spin box holds digits,
+        // which hang below no line, in the height its style gives.
+        if (qobject_cast<const QLineEdit *>(w) &&
+            (qobject_cast<const QComboBox *>(w->parentWidget()) || qobject_cast<const QAbstractSpinBox *>(w->parentWidget())))
             continue;
         if (const auto *label = qobject_cast<const QLabel *>(w))
             checkLabel(label, out);
