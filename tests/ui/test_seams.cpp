@@ -1,10 +1,15 @@
 #include "base/programfolder.h"
 #include "support/testfolder.h"
+#include "support/textfit.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
+#include "ui/look.h"
 #include "ui/prompter.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,4 +196,73 @@ TEST(FileChooser, SpecialFilesAreListedWithoutReadingThem)
     QTest::qWait(200);
     EXPECT_EQ(name->text(), fifo);
     chooser->reject();
+}
+
+// The check finds a cut label and list entries that read alike; fitted lists show them whole.
+TEST(TextFit, CutTextsAreFoundAndFittedListsShowTheirEntries)
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto *label = new QLabel(QStringLiteral("标签名+属性+值"), &window);
+    label->setGeometry(10, 10, 40, 20);
+    auto *box = new QComboBox(&window);
+    box->addItems({QStringLiteral("链接表达式(http://xx/xx格式)"), QStringLiteral("链接表达式(xx.xx/xx格式)")});
+    box->setGeometry(10, 40, 90, 24);
+    box->setCurrentIndex(-1); // nothing chosen: only the open list is in question
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringList cut;
+    for (const test::CutText &c : test::cutTexts(&window))
+        cut << c.text;
+    EXPECT_TRUE(cut.contains(QStringLiteral("标签名+属性+值")));
+    EXPECT_TRUE(cut.contains(box->itemText(0)));
+    EXPECT_TRUE(cut.contains(box->itemText(1)));
+
+    fitPopupToEntries(box);
+    box->addItem(QStringLiteral("广告2链转正则(最后数字)后来加入的更长的一项"));
+    label->resize(label->sizeHint());
+    const QList<test::CutText> left = test::cutTexts(&window);
+    EXPECT_TRUE(left.isEmpty()) << test::describeAll(left).toStdString();
+}
+
+namespace {
+
+// Pixels of a widget's picture that are plainly of `hue` (red or blue), as text in that colour draws.
+int pixelsOf(QWidget *widget, Qt::GlobalColor hue)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool strong = hue == Qt::blue ? c.blue() - qMax(c.red(), c.green()) > 80
+                                                : c.red() - qMax(c.blue(), c.green()) > 80;
+            count += strong ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// A coloured button text holds only while the button is enabled: a disabled one is drawn grey,
+// like every other disabled control.
+TEST(Look, ColouredTextsTurnGreyWhenDisabled)
+{
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("保存规则"), &window);
+    auto *flat = new QPushButton(QStringLiteral("打开目录"), &window);
+    flat->move(0, 40);
+    setEnabledTextColour(button, QStringLiteral("blue"));
+    setEnabledTextColour(flat, QStringLiteral("red"), QStringLiteral("border: none; padding: 0 2px;"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (auto [b, hue] : {std::pair{button, Qt::blue}, std::pair{flat, Qt::red}}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GT(pixelsOf(b, hue), 10);
+        b->setEnabled(false);
+        EXPECT_EQ(pixelsOf(b, hue), 0);
+        b->setEnabled(true);
+        EXPECT_GT(pixelsOf(b, hue), 10);
+    }
 }
