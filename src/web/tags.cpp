@@ -121,9 +121,7 @@ QString ruleExpressionError(int model, const QString &value, int regular)
     const QRegularExpression re = ruleRegex(value);
     if (re.isValid())
         return QString();
-    return QStringLiteral("表达式“%1”无法编译（%2，第 %3 个字符处），请检查其写法。")
-        .arg(value, re.errorString())
-        .arg(re.patternErrorOffset() + 1);
+    return QStringLiteral("表达式“%1”无法编译（错在第 %2 个字符处），请检查其写法。").arg(value).arg(re.patternErrorOffset() + 1);
 }
 
 TagSelection getTagsFromHTML(const QString &html, int model, const QString &name, const QString &attrs,
