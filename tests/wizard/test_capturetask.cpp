@@ -970,8 +970,14 @@ TEST_F(CaptureTaskTest, ListsAndViewsGrowWithTheWindow)
         return h;
     };
     const QList<int> small = heights();
+    w.onChangeTextPanel();
+    w.ctrl_tabs->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    const int advertBox = w.textTestPage->ctrl_ad1->width();
     w.resize(900, 650);
     QCoreApplication::processEvents();
+    EXPECT_GE(w.textTestPage->ctrl_ad1->width(), advertBox + 100); // a converted expression is read whole
+    w.onChangeTextPanel();
     const QList<int> large = heights();
     for (int i = 0; i < small.size(); ++i)
         EXPECT_GE(large.at(i), small.at(i) + 200) << i;
