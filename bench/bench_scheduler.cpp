@@ -1,6 +1,9 @@
 // Capture scheduler throughput and window-thread responsiveness against a local site whose every
-// chapter page answers after 50 ms, a flaky one, and one that allows only 2 requests at once. Prints wall time against the ideal, the largest gap of a
-// 10 ms timer on the window thread during the run, and peak memory.
+// chapter page answers after 50 ms, a flaky one, and sites that allow only a few requests at once
+// (answering 429 beyond them). Prints wall time against the ideal, the largest gap of a 10 ms
+// timer on the window thread during the run, and peak memory; for the sites that limit their
+// visitors also the share of requests refused, the most in flight at once and the pages that
+// were refused more than twice.
 
 #include "base/constants.h"
 #include "base/programfolder.h"
@@ -19,6 +22,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
 #include <random>
 #include <cstdio>
 #include <sys/resource.h>
@@ -58,7 +64,13 @@ qint64 storeTask(int chapters, int port, const QString &save)
 
 // `pageMs`: the mean time a page takes, for the ideal wall time; `autoTry`: retry passes;
 // `idealWorkers`: how many pages the site serves at once at best (0: `threads`).
-void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, int autoTry = 3, int idealWorkers = 0)
+struct CaseResult {
+    double seconds = 0;
+    double ideal = 0;
+    int captured = 0;
+};
+
+CaseResult runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, int autoTry = 3, int idealWorkers = 0)
 {
     QTemporaryDir home;
     tess::setSelfPath(home.path());
@@ -111,7 +123,75 @@ void runCase(int chapters, int threads, int port, double pageMs = kPageDelayMs, 
     getrusage(RUSAGE_SELF, &usage);
     std::printf("    peak memory so far (max RSS) %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
+    return {seconds, ideal, done.value(0).value(0).toInt()};
 }
+
+// A site that answers 429 to a request arriving while `limit` are in flight (with Retry-After: 1
+// when `retryAfter`), pages after `minMs` to `maxMs`. Counts what a site's operator would see.
+struct LimitingSite {
+    std::atomic<int> limit{2};
+    std::atomic<bool> retryAfter{true};
+    std::atomic<int> minMs{30}, maxMs{50};
+
+    std::atomic<int> inFlight{0};
+    std::atomic<int> requests{0};
+    std::atomic<int> refusals{0};
+    std::atomic<int> mostInFlight{0};
+    std::atomic<int> mostAfterRefusal{0};
+    std::mutex lock;
+    std::map<std::string, int> refusedPerPage;
+
+    static void raise(std::atomic<int> &most, int now)
+    {
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+
+    void reset()
+    {
+        requests = 0;
+        refusals = 0;
+        mostInFlight = 0;
+        mostAfterRefusal = 0;
+        const std::lock_guard l(lock);
+        refusedPerPage.clear();
+    }
+
+    void answer(const httplib::Request &req, httplib::Response &res, const std::string &page)
+    {
+        ++requests;
+        const int now = ++inFlight;
+        raise(mostInFlight, now);
+        if (refusals.load() > 0)
+            raise(mostAfterRefusal, now);
+        if (now > limit.load()) {
+            --inFlight;
+            ++refusals;
+            {
+                const std::lock_guard l(lock);
+                ++refusedPerPage[req.path];
+            }
+            res.status = 429;
+            if (retryAfter.load())
+                res.set_header("Retry-After", "1");
+            return;
+        }
+        thread_local std::mt19937 random(std::random_device{}());
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(minMs.load(), maxMs.load())(random)));
+        res.set_content(page, "text/html; charset=utf-8");
+        --inFlight;
+    }
+
+    int pagesRefusedMoreThanTwice()
+    {
+        const std::lock_guard l(lock);
+        int n = 0;
+        for (const auto &entry : refusedPerPage)
+            n += entry.second > 2 ? 1 : 0;
+        return n;
+    }
+};
 
 } // namespace
 
@@ -163,37 +243,52 @@ int main(int argc, char **argv)
         std::printf("    requests answered 500: %d\n", failures.load());
     }
 
-    // A site that answers 429 to any request beyond 2 in flight: the run must slow down to what
-    // it allows and still capture everything, near 2 pages at a time.
-    std::atomic<int> inFlight{0};
-    std::atomic<int> refusals{0};
-    std::atomic<int> servedAtOnce{0};
+    // Sites that answer 429 to any request beyond their limit in flight: the run must keep to
+    // what each allows, be refused seldom, and still capture everything near the limit's speed.
+    LimitingSite limiting;
     httplib::Server strict;
     strict.new_task_queue = [] { return new httplib::ThreadPool(96); };
-    strict.Get(R"(/.*)", [&](const httplib::Request &, httplib::Response &res) {
-        const int now = ++inFlight;
-        if (now > 2) {
-            --inFlight;
-            ++refusals;
-            res.status = 429;
-            return;
-        }
-        int seen = servedAtOnce.load();
-        while (now > seen && !servedAtOnce.compare_exchange_weak(seen, now)) {
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPageDelayMs));
-        res.set_content(page, "text/html; charset=utf-8");
-        --inFlight;
-    });
+    strict.Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) { limiting.answer(req, res, page); });
     const int strictPort = strict.bind_to_any_port("127.0.0.1");
     std::thread strictServing([&] { strict.listen_after_bind(); });
     if (want("polite")) {
-        std::printf("polite run: a site that answers 429 beyond 2 requests in flight, pages after %d ms; "
-                    "ideal = chapters x latency / 2\n",
-                    kPageDelayMs);
-        runCase(500, 16, strictPort, kPageDelayMs, 3, 2);
-        std::printf("    requests answered 429: %d, most pages served at once: %d\n", refusals.load(),
-                    servedAtOnce.load());
+        struct Polite {
+            const char *what;
+            int limit;
+            bool retryAfter;
+        };
+        const Polite sites[] = {
+            {"limit 2, Retry-After: 1", 2, true},
+            {"limit 2, no Retry-After", 2, false},
+            {"limit 4, Retry-After: 1", 4, true},
+            {"limit 1, Retry-After: 1", 1, true},
+        };
+        struct Size {
+            int chapters;
+            int minMs, maxMs;
+        };
+        const Size sizes[] = {{222, 30, 30}, {500, 50, 50}, {222, 30, 50}};
+        for (const Polite &site : sites) {
+            for (const Size &size : sizes) {
+                limiting.limit = site.limit;
+                limiting.retryAfter = site.retryAfter;
+                limiting.minMs = size.minMs;
+                limiting.maxMs = size.maxMs;
+                limiting.reset();
+                std::printf("polite run: %s, pages after %d-%d ms, Thread 10; ideal = chapters x latency / limit\n", site.what,
+                            size.minMs, size.maxMs);
+                const CaseResult r =
+                    runCase(size.chapters, 10, strictPort, (size.minMs + size.maxMs) / 2.0, 3, site.limit);
+                const int requests = limiting.requests.load();
+                std::printf("    wall/ideal %.2f  refused %d of %d requests (%.1f %%)  most in flight %d (after the first "
+                            "refusal %d)  pages refused more than twice %d  captured %d of %d\n",
+                            r.seconds / r.ideal, limiting.refusals.load(), requests,
+                            requests > 0 ? 100.0 * limiting.refusals.load() / requests : 0.0, limiting.mostInFlight.load(),
+                            limiting.mostAfterRefusal.load(), limiting.pagesRefusedMoreThanTwice(), r.captured,
+                            size.chapters);
+                std::fflush(stdout);
+            }
+        }
     }
 
     // A stop before the server thread listens would be lost, and the join would wait forever.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace tess {
 
@@ -267,15 +268,39 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
     for (qint64 i = 1; i <= attempts;) {
         if (fetchCancelled())
             return fail(QStringLiteral("已取消"));
-        const quint64 epoch = control ? control->epoch() : 0;
+        const std::optional<RequestTicket> admitted = control ? control->begin() : RequestTicket{};
+        if (!admitted)
+            return fail(stoppedText);
+        const RequestTicket &ticket = *admitted;
         QString error;
         bool deterministic = false;
         bool reset = false;
         OptionalResponse res = attempt(address, seconds, error, deterministic, reset);
-        // Only a run's fetches wait: elsewhere nothing could cut a wait short, and the caller
-        // gets the answer as it is.
+        // Outside a run the user waits for the answer: a short Retry-After is waited for, a long
+        // one or none gives the answer as it is.
+        if (res && !control && isPushBack(res->status)) {
+            const std::optional<qint64> asked = retryAfterSeconds(res->headers);
+            if (asked && waits < INT_PUSHBACK_WAITS_MAX &&
+                waitedMs + *asked * 1000 <= qint64(INT_USER_RETRY_AFTER_MAX_SECONDS) * 1000) {
+                ++waits;
+                const qint64 ms = qMax<qint64>(*asked * 1000, 1);
+                waitedMs += ms;
+                consoleLine(QStringLiteral("访问 %1 得到 HTTP %2：按 Retry-After 的要求 %3 毫秒后重试")
+                                .arg(url)
+                                .arg(res->status)
+                                .arg(ms));
+                // The user may cancel the wait (see FetchCancelScope).
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                while (!fetchCancelled() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(qMin(std::chrono::milliseconds(50),
+                                                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         until - std::chrono::steady_clock::now())));
+                continue;
+            }
+            return res;
+        }
         if (res && control && isPushBack(res->status)) {
-            control->record(HostAnswer::PushedBack, epoch);
+            control->end(ticket, HostAnswer::PushedBack);
             const std::optional<qint64> asked = retryAfterSeconds(res->headers);
             if (asked && *asked > INT_RETRY_AFTER_MAX_SECONDS) {
                 const QString text = QStringLiteral("HTTP %1 with Retry-After %2 s, more than the %3 s a page is waited for")
@@ -316,11 +341,11 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
         }
         if (res) {
             if (control)
-                control->record(HostAnswer::Plain, epoch);
+                control->end(ticket, HostAnswer::Plain);
             return res;
         }
-        if (reset && control)
-            control->record(HostAnswer::PushedBack, epoch);
+        if (control)
+            control->end(ticket, reset ? HostAnswer::PushedBack : HostAnswer::Failed);
         consoleLine(QStringLiteral("访问 %1 失败（第 %2 次，共 %3 次）：%4")
                         .arg(url)
                         .arg(i)

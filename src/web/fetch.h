@@ -38,6 +38,9 @@ inline constexpr qsizetype INT_MAX_PAGE_BYTES = qsizetype(8) << 20;
 // time-out alone bounds only the gaps between bytes, which a server sending a trickle never opens.
 inline constexpr int INT_FETCH_DEADLINE_FACTOR = 4;
 
+// The longest a fetch outside a capture run waits for Retry-After answers, in all.
+inline constexpr int INT_USER_RETRY_AFTER_MAX_SECONDS = 10;
+
 // Why the last attempt of getHtmlRequests failed.
 struct FetchFailure {
     QString error;
@@ -59,7 +62,9 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
 // times and INT_RETRY_AFTER_MAX_SECONDS in all, without counting as an attempt; a dropped connection is an attempt followed by a
 // back-off. The waits give up the worker's host slot and end at once on the pass's stop (the
 // fetch then fails and control->interrupted() is true), and the host's pacing learns of every
-// answer. Without `control` a 429 or 503 is a response like any other.
+// answer. Without `control` (the user waits: a test of the wizard, an update check) a 429 or 503
+// with a Retry-After is retried after it while all such waits stay within
+// INT_USER_RETRY_AFTER_MAX_SECONDS; otherwise it is a response like any other.
 OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, FetchFailure *failure,
                                  FetchControl *control);
 

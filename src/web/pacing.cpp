@@ -91,12 +91,9 @@ void HostPacer::setCeiling(int ceiling)
     {
         const std::lock_guard lock(m_lock);
         const int c = qMax(1, ceiling);
-        for (Host &h : m_hosts) {
-            // A host that was never slowed down follows the setting; one that was keeps its
-            // learned limit and grows back from there.
-            if (h.epoch == 0 || h.limit > c)
-                h.limit = c;
-        }
+        // A lower setting caps what a host has reached; a higher one lets it grow on from there.
+        for (Host &h : m_hosts)
+            h.limit = qMin(h.limit, c);
         m_ceiling = c;
         notify = m_onSlotFree;
     }
@@ -116,40 +113,84 @@ HostPacer::Host &HostPacer::hostLocked(const QString &host)
     auto it = m_hosts.find(host);
     if (it == m_hosts.end()) {
         Host h;
-        h.limit = m_ceiling;
+        h.limit = qMin(INT_PACE_START, m_ceiling);
         it = m_hosts.insert(host, h);
     }
     return *it;
 }
 
+namespace {
+template<typename Hosts, typename Field>
+int hostValue(const Hosts &hosts, const QString &host, Field field, int otherwise)
+{
+    const auto it = hosts.constFind(host);
+    return it == hosts.cend() ? otherwise : (*it).*field;
+}
+} // namespace
+
 int HostPacer::limit(const QString &host) const
 {
     const std::lock_guard lock(m_lock);
-    const auto it = m_hosts.constFind(host);
-    return it == m_hosts.cend() ? m_ceiling : it->limit;
+    return hostValue(m_hosts, host, &Host::limit, qMin(INT_PACE_START, m_ceiling));
 }
 
 int HostPacer::busy(const QString &host) const
 {
     const std::lock_guard lock(m_lock);
-    const auto it = m_hosts.constFind(host);
-    return it == m_hosts.cend() ? 0 : it->busy;
+    return hostValue(m_hosts, host, &Host::busy, 0);
 }
 
 int HostPacer::waiting(const QString &host) const
 {
     const std::lock_guard lock(m_lock);
-    const auto it = m_hosts.constFind(host);
-    return it == m_hosts.cend() ? 0 : it->waiting;
+    return hostValue(m_hosts, host, &Host::waiting, 0);
+}
+
+int HostPacer::learned(const QString &host) const
+{
+    const std::lock_guard lock(m_lock);
+    return hostValue(m_hosts, host, &Host::learned, 0);
+}
+
+int HostPacer::inFlight(const QString &host) const
+{
+    const std::lock_guard lock(m_lock);
+    return hostValue(m_hosts, host, &Host::fetching, 0);
+}
+
+int HostPacer::peakInFlight(const QString &host) const
+{
+    const std::lock_guard lock(m_lock);
+    return hostValue(m_hosts, host, &Host::peakFetching, 0);
+}
+
+int HostPacer::sleeping() const
+{
+    const std::lock_guard lock(m_lock);
+    return m_sleeping;
+}
+
+int HostPacer::slotsLocked(const Host &h) const
+{
+    // Until a host refuses, the limit holds its requests in flight back, not its workers: a run
+    // starts as many workers as the setting allows, and they fetch as the host's pace allows.
+    return h.learned > 0 ? h.limit : m_ceiling;
+}
+
+void HostPacer::takeSlotLocked(Host &h)
+{
+    ++h.busy;
+    if (h.busy >= slotsLocked(h))
+        ++h.fullMark;
 }
 
 bool HostPacer::tryReserve(const QString &host)
 {
     const std::lock_guard lock(m_lock);
     Host &h = hostLocked(host);
-    if (h.waiting > 0 || h.busy >= h.limit)
+    if (h.waiting > 0 || h.busy >= slotsLocked(h))
         return false;
-    ++h.busy;
+    takeSlotLocked(h);
     return true;
 }
 
@@ -180,13 +221,13 @@ bool HostPacer::acquire(const QString &host, const StopFlag &stop)
     // QHash may move its values when another host is added: look the host up again after waking.
     m_wake.wait(lock, [&] {
         const Host &now = m_hosts[host];
-        return (stop && stop->load()) || now.busy < now.limit;
+        return (stop && stop->load()) || now.busy < slotsLocked(now);
     });
     Host &now = m_hosts[host];
     --now.waiting;
     if (stop && stop->load()) {
         // A slot this waiter leaves unused goes to the next one, or to the dispatcher.
-        const bool free = now.busy < now.limit;
+        const bool free = now.busy < slotsLocked(now);
         const bool others = now.waiting > 0;
         std::function<void()> notify = m_onSlotFree;
         lock.unlock();
@@ -196,9 +237,9 @@ bool HostPacer::acquire(const QString &host, const StopFlag &stop)
             notify();
         return false;
     }
-    ++now.busy;
+    takeSlotLocked(now);
     // The dispatcher held back while this worker waited; tell it of slots left over.
-    const bool more = now.busy < now.limit && now.waiting == 0;
+    const bool more = now.busy < slotsLocked(now) && now.waiting == 0;
     std::function<void()> notify = m_onSlotFree;
     lock.unlock();
     if (more && notify)
@@ -209,8 +250,19 @@ bool HostPacer::acquire(const QString &host, const StopFlag &stop)
 bool HostPacer::sleep(int ms, const StopFlag &stop)
 {
     std::unique_lock lock(m_lock);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
-    return !m_wake.wait_until(lock, until, [&] { return stop && stop->load(); });
+    const auto stopped = [&] { return stop && stop->load(); };
+    ++m_sleeping;
+    bool woke = false;
+    if (m_clock) {
+        const qint64 until = m_clock() + qMax(0, ms);
+        m_wake.wait(lock, [&] { return stopped() || m_clock() >= until; });
+        woke = !stopped();
+    } else {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, ms));
+        woke = !m_wake.wait_until(lock, until, stopped);
+    }
+    --m_sleeping;
+    return woke;
 }
 
 void HostPacer::wakeAll()
@@ -222,6 +274,15 @@ void HostPacer::wakeAll()
     m_wake.notify_all();
 }
 
+void HostPacer::setClock(std::function<qint64()> nowMs)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_clock = std::move(nowMs);
+    }
+    m_wake.notify_all();
+}
+
 quint64 HostPacer::epoch(const QString &host) const
 {
     const std::lock_guard lock(m_lock);
@@ -229,38 +290,78 @@ quint64 HostPacer::epoch(const QString &host) const
     return it == m_hosts.cend() ? 0 : it->epoch;
 }
 
-void HostPacer::record(const QString &host, HostAnswer answer, quint64 epochAtStart)
+RequestTicket HostPacer::ticketLocked(const Host &h) const
+{
+    RequestTicket t;
+    t.round = h.epoch;
+    t.fullMark = h.fullMark;
+    t.inFlight = h.fetching;
+    t.full = h.busy >= slotsLocked(h) || h.fetching >= h.limit;
+    return t;
+}
+
+RequestTicket HostPacer::begin(const QString &host, const StopFlag &stop)
+{
+    std::unique_lock lock(m_lock);
+    hostLocked(host);
+    const auto stopped = [&] { return stop && stop->load(); };
+    m_wake.wait(lock, [&] { return stopped() || m_hosts[host].fetching < m_hosts[host].limit; });
+    if (stopped())
+        return RequestTicket{};
+    Host &h = m_hosts[host];
+    ++h.fetching;
+    h.peakFetching = qMax(h.peakFetching, h.fetching);
+    if (h.fetching >= h.limit)
+        ++h.fullMark;
+    RequestTicket t = ticketLocked(h);
+    t.fetching = true;
+    return t;
+}
+
+void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer answer)
 {
     std::function<void()> notifyFree;
     std::function<void(const QString &, int)> notifySlow;
     int limit = 0;
+    bool wake = false;
     {
         const std::lock_guard lock(m_lock);
         Host &h = hostLocked(host);
+        if (ticket.fetching) {
+            h.fetching = qMax(0, h.fetching - 1);
+            wake = true; // a request held back may go
+        }
+        // A request sent before the last slow-down was answered for the old limit.
+        const bool current = ticket.round == h.epoch;
         if (answer == HostAnswer::Plain) {
-            if (h.limit < m_ceiling && ++h.plainRun >= INT_PACE_GROW_AFTER) {
-                ++h.limit;
-                h.plainRun = 0;
-                notifyFree = m_onSlotFree;
-            }
-        } else {
-            h.plainRun = 0;
-            // One slow-down per round of requests: those sent before it learn nothing new.
-            if (epochAtStart == h.epoch && h.limit > 1) {
-                h.limit = (h.limit + 1) / 2;
-                ++h.epoch;
-                if (!h.told) {
-                    h.told = true;
-                    notifySlow = m_onSlowDown;
-                    limit = h.limit;
+            const bool atLimit = ticket.full || ticket.fullMark != h.fullMark;
+            if (current && atLimit && h.limit < m_ceiling) {
+                // Quick growth up to what the host is known to take; above it, one more after
+                // many plain answers.
+                const bool known = h.learned > 0 && h.limit >= h.learned;
+                if (!known || ++h.credit >= INT_PACE_PROBE_AFTER) {
+                    ++h.limit;
+                    h.credit = 0;
+                    notifyFree = m_onSlotFree;
                 }
+            }
+        } else if (answer == HostAnswer::PushedBack && current) {
+            // The host refused with `inFlight` requests in flight: one fewer is what it takes.
+            h.limit = qMax(1, qMin(h.limit - 1, ticket.inFlight - 1));
+            h.learned = h.limit;
+            h.credit = 0;
+            ++h.epoch;
+            if (!h.told) {
+                h.told = true;
+                notifySlow = m_onSlowDown;
+                limit = h.limit;
             }
         }
     }
-    if (notifyFree) {
+    if (notifyFree || wake)
         m_wake.notify_all();
+    if (notifyFree)
         notifyFree();
-    }
     if (notifySlow)
         notifySlow(host, limit);
 }
@@ -307,12 +408,22 @@ FetchControl::FetchControl(std::shared_ptr<HostPacer> pacer, QString host, StopF
 {
 }
 
-quint64 FetchControl::epoch() const { return m_pacer ? m_pacer->epoch(m_host) : 0; }
+std::optional<RequestTicket> FetchControl::begin()
+{
+    if (!m_pacer)
+        return RequestTicket{};
+    RequestTicket t = m_pacer->begin(m_host, m_stop);
+    if (!t.fetching) {
+        m_interrupted = true;
+        return std::nullopt;
+    }
+    return t;
+}
 
-void FetchControl::record(HostAnswer answer, quint64 epochAtStart)
+void FetchControl::end(const RequestTicket &ticket, HostAnswer answer)
 {
     if (m_pacer)
-        m_pacer->record(m_host, answer, epochAtStart);
+        m_pacer->end(m_host, ticket, answer);
 }
 
 void FetchControl::noteTooLongWait(qint64 seconds)

@@ -1,7 +1,10 @@
 #pragma once
 // Polite fetching: how long to wait when a site pushes back (429 / 503, Retry-After or back-off),
-// and how many workers of a run may fetch from one host at once (halved while the host pushes
-// back, grown again by one after a run of plain answers).
+// and how many requests of a run may be in flight to one host at once. A host starts with a few
+// and gains one per plain answer while all of them are used, until it first refuses; the number
+// in flight at that refusal, less one, is what the host takes (from then on also the number of
+// its workers), and above it one more is tried only after a long run of plain answers (a refusal
+// there puts it back at once).
 
 #include <QByteArray>
 #include <QDateTime>
@@ -27,8 +30,11 @@ inline constexpr int INT_FETCH_BACKOFF_MAX_MS = 30000;
 inline constexpr int INT_RETRY_AFTER_MAX_SECONDS = 120;
 // Waits one fetch makes for a host that pushes back before it gives up on the page.
 inline constexpr int INT_PUSHBACK_WAITS_MAX = 6;
-// Plain answers in a row after which a host that was slowed down gets one more worker.
-inline constexpr int INT_PACE_GROW_AFTER = 8;
+// Workers a host gets at first (less when the setting Thread is lower).
+inline constexpr int INT_PACE_START = 2;
+// Plain answers with every slot used after which a host that refused once is tried with one
+// more worker.
+inline constexpr int INT_PACE_PROBE_AFTER = 64;
 
 // The seconds a Retry-After value asks for (a number of seconds, or an HTTP date compared with
 // `now`; a date in the past asks for 0); nothing when the value is neither.
@@ -48,8 +54,17 @@ QString pacingHost(const QString &url);
 // The stop flag of a capture pass: set by Pause, reset and closing, read by every wait.
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
-// How a host answered one request.
-enum class HostAnswer { Plain, PushedBack };
+// How a host answered one request (Failed: otherwise, as a time-out: nothing to learn from).
+enum class HostAnswer { Plain, PushedBack, Failed };
+
+// What the pacer knows of a request when it starts, for what its answer teaches.
+struct RequestTicket {
+    quint64 round = 0;    // the host's slow-downs before it
+    quint64 fullMark = 0; // the times the host's slots were all taken, before it
+    int inFlight = 0;     // requests to the host in flight as it started, itself included
+    bool full = false;    // every slot of the host was taken as it started
+    bool fetching = false; // counted among the host's requests in flight
+};
 
 // Per-host limits of one run. Thread-safe; the dispatcher reserves slots on its own thread,
 // workers give theirs up while they wait and take one again afterwards.
@@ -60,11 +75,20 @@ public:
     // The most workers per host (the setting Thread); a host's limit never grows above it.
     void setCeiling(int ceiling);
     int ceiling() const;
+    // Requests the host may have in flight at once.
     int limit(const QString &host) const;
     int busy(const QString &host) const;
     int waiting(const QString &host) const; // workers in acquire
+    // The level below which the host has not refused (0 before its first refusal).
+    int learned(const QString &host) const;
+    // Requests to the host in flight now, and the most there were at once.
+    int inFlight(const QString &host) const;
+    int peakInFlight(const QString &host) const;
+    int sleeping() const; // workers in sleep
 
-    // For a new worker: takes a slot when the host has one free and no waiting worker comes first.
+    // Slots are taken by workers: as many as the setting allows until the host refuses, then its
+    // limit. For a new worker: takes a slot when the host has one free and no waiting worker
+    // comes first.
     bool tryReserve(const QString &host);
     // Gives a slot back.
     void release(const QString &host);
@@ -72,13 +96,23 @@ public:
     bool acquire(const QString &host, const StopFlag &stop);
     // Waits `ms` milliseconds; false at once when `stop` is set meanwhile. No slot is touched.
     bool sleep(int ms, const StopFlag &stop);
-    // Wakes every wait, after a stop flag has been set.
+    // Wakes every wait, after a stop flag has been set (or the clock has moved).
     void wakeAll();
+    // The clock sleep measures on, in milliseconds (none: the steady clock). A clock of one's own
+    // moves only when told; wakeAll after each move lets the sleeps look at it.
+    void setClock(std::function<qint64()> nowMs);
 
-    // The count of the host's slow-downs so far; a push-back to a request started before the
-    // last one slows the host down no further.
+    // The count of the host's slow-downs so far: the round a request starts in.
     quint64 epoch(const QString &host) const;
-    void record(const QString &host, HostAnswer answer, quint64 epochAtStart);
+    // A request to the host starts (counted in flight) / its answer came (no longer in flight).
+    // One refusal per round slows the host down: those of requests started before the last
+    // slow-down, whatever their kind (429, 503, a dropped connection), teach nothing new. A plain
+    // answer lets the host grow only when it came to a request of the current round while all
+    // the host's slots were taken at some time (an idle slot proves nothing).
+    // `begin` waits while the host has as many requests in flight as its limit; it gives a
+    // ticket that is not `fetching` when `stop` was set first.
+    RequestTicket begin(const QString &host, const StopFlag &stop = {});
+    void end(const QString &host, const RequestTicket &ticket, HostAnswer answer);
 
     // Called on any thread, without the lock held: a slot came free that the dispatcher may use
     // (after a release without waiting workers, or a limit that grew).
@@ -95,17 +129,26 @@ private:
         int limit = 1;
         int busy = 0;
         int waiting = 0;
-        int plainRun = 0;
+        int fetching = 0;
+        int peakFetching = 0;
+        int learned = 0; // 0: never refused
+        int credit = 0;  // plain answers at the limit since it last changed
         quint64 epoch = 0;
+        quint64 fullMark = 0;
         bool told = false;
         bool toldWait = false;
     };
     Host &hostLocked(const QString &host);
+    RequestTicket ticketLocked(const Host &h) const;
+    int slotsLocked(const Host &h) const;
+    void takeSlotLocked(Host &h);
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     int m_ceiling = 1;
+    int m_sleeping = 0;
     QHash<QString, Host> m_hosts;
+    std::function<qint64()> m_clock;
     std::function<void()> m_onSlotFree;
     std::function<void(const QString &, int)> m_onSlowDown;
     std::function<void(const QString &, qint64)> m_onTooLongWait;
@@ -127,8 +170,10 @@ public:
     void setWaitBudgetMs(qint64 ms) { m_waitBudgetMs = qMax<qint64>(0, ms); }
     const QString &host() const { return m_host; }
     bool holding() const { return m_holding; }
-    quint64 epoch() const;
-    void record(HostAnswer answer, quint64 epochAtStart);
+    // A request of this worker starts / was answered (see HostPacer::begin); nothing when the
+    // pass stopped while it was held back.
+    std::optional<RequestTicket> begin();
+    void end(const RequestTicket &ticket, HostAnswer answer);
     void noteTooLongWait(qint64 seconds);
     // Waits `ms` without holding the host's slot, then takes one again. False when stopped (then
     // no slot is held).

@@ -723,8 +723,8 @@ TEST_F(SchedulerTest, AHostThatPushedBackGetsOneWorkerAndASlotGivenUpForAWaitIsU
             ++active;
             // The host pushes back once the whole first round has been dispatched.
             EXPECT_TRUE(firstRoundStarted.tryAcquire(7, 10000));
-            for (int i = 0; i < 3; ++i) // 8 -> 4 -> 2 -> 1
-                rules.control->record(HostAnswer::PushedBack, rules.control->epoch());
+            // Refused while alone in flight: the host takes one at a time.
+            rules.control->end(*rules.control->begin(), HostAnswer::PushedBack);
             // The seven others started with it end meanwhile; none may start in their place.
             EXPECT_TRUE(firstRoundEnded.tryAcquire(7, 10000));
             QThread::msleep(30);

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 
 using namespace tess;
@@ -189,6 +190,43 @@ TEST_F(TaskUpdateTest, FailuresChangeNothingAndSaySo)
         EXPECT_EQ(storedCount(task.id, STR_TASK_DB, QStringLiteral("SELECT chapter FROM CaptureTask WHERE id = ?")), 5);
     }
     EXPECT_EQ(updateTaskChapters(9999, 2, 0).outcome, TaskUpdateResult::Outcome::TaskMissing);
+}
+
+// A site that refuses the first request with a short Retry-After is waited for, in the window
+// and on the command line alike; one that asks for longer than the user is kept waiting fails.
+TEST_F(TaskUpdateTest, AShortRetryAfterIsWaitedForAndALongOneFails)
+{
+    struct Case {
+        const char *what;
+        int status;
+        QByteArray retryAfter;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {"429, then the page", 429, "1", true},
+        {"503 asking for more than the user waits", 503, "30", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const StoredTask task = store(5, {1});
+        const QByteArray page = contentsPage({}, range(1, 6));
+        std::atomic<int> refused{0};
+        server.setHandler(QStringLiteral("/index.html"), [&](const TestRequest &request) {
+            if (request.count == 1) {
+                ++refused;
+                TestRoute route{c.status, QByteArray()};
+                route.addHeader("Retry-After", c.retryAfter);
+                return route;
+            }
+            return TestRoute{200, page};
+        });
+        server.resetCounters();
+        const TaskUpdateResult r = updateTaskChapters(task.id, 5, 0);
+        EXPECT_EQ(r.ok(), c.ok) << r.message.toStdString();
+        EXPECT_EQ(r.added, c.ok ? 1 : 0);
+        EXPECT_EQ(refused.load(), 1);
+        EXPECT_EQ(server.requestCount(QStringLiteral("/index.html")), c.ok ? 2 : 1);
+    }
 }
 
 TEST_F(TaskUpdateTest, GrowingPastAPowerOfTenKeepsTheStoredFileNames)

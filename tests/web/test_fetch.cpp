@@ -436,8 +436,48 @@ TEST_F(Fetch, RetryAfterInSecondsOrAsAnHttpDateIsWaitedForWithoutCountingAsAnAtt
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].contains(QString::number(c.status))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QStringLiteral("Retry-After"))) << lines[0].toStdString();
-        EXPECT_EQ(pacing.pacer->limit(pacingHost(url)), 2); // the host was slowed down
+        // The host was slowed down: it refused a request alone in flight.
+        EXPECT_EQ(pacing.pacer->limit(pacingHost(url)), 1);
         EXPECT_TRUE(control->holding());
+    }
+}
+
+// Outside a capture run the user is waiting: a short Retry-After is waited for, within a bound
+// of its own; otherwise the answer is given as it is.
+TEST_F(Fetch, OutsideARunAShortRetryAfterIsWaitedForWithinItsBound)
+{
+    struct Case {
+        const char *name;
+        int refusals;
+        std::function<QByteArray()> retryAfter;
+        int status;       // of the answer given
+        int arrivals;     // requests the site saw
+        qint64 leastGapMs; // between the first two
+    };
+    const QList<Case> cases = {
+        {"one refusal asking for 1 s", 1, [] { return QByteArrayLiteral("1"); }, 200, 2, 950},
+        {"asking for more than the bound", 1,
+         [] { return QByteArray::number(INT_USER_RETRY_AFTER_MAX_SECONDS + 1); }, 429, 1, 0},
+        {"without Retry-After", 1, {}, 429, 1, 0},
+        {"asking for no wait again and again", 1000, [] { return QByteArrayLiteral("0"); }, 429,
+         1 + INT_PUSHBACK_WAITS_MAX, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/user%1").arg(++n);
+        PushingBackSite site;
+        site.refusals = c.refusals;
+        site.retryAfter = c.retryAfter;
+        site.serve(server, path);
+        // No further attempts: waits are not attempts.
+        const OptionalResponse res = getHtmlRequests(server.url(path), 5, 0);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        ASSERT_EQ(site.arrivals.size(), c.arrivals);
+        if (c.arrivals > 1) {
+            EXPECT_GE(site.arrivals[1] - site.arrivals[0], c.leastGapMs);
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace tess;
 
@@ -72,46 +74,233 @@ TEST(PacingHost, HostAndPortInLowerCase)
 
 const QString kHost = QStringLiteral("site:80");
 
-TEST(HostPacer, HalvesOncePerRoundAndNotBelowOne)
+// A request of the host that starts and is answered at once.
+void answer(HostPacer &pacer, HostAnswer how, const QString &host = kHost)
 {
-    HostPacer pacer(10);
-    QList<int> limits;
-    for (int i = 0; i < 6; ++i) {
-        const quint64 round = pacer.epoch(kHost);
-        pacer.record(kHost, HostAnswer::PushedBack, round);
-        // Answers to requests sent before this slow-down slow the host no further.
-        pacer.record(kHost, HostAnswer::PushedBack, round);
-        limits.append(pacer.limit(kHost));
-    }
-    EXPECT_EQ(limits, (QList<int>{5, 3, 2, 1, 1, 1}));
-    EXPECT_EQ(pacer.limit(QStringLiteral("other:80")), 10); // hosts are paced apart
+    pacer.end(host, pacer.begin(host), how);
 }
 
-TEST(HostPacer, GrowsByOneAfterARunOfPlainAnswersUpToTheCeiling)
+// Takes slots until the host has none free.
+void fill(HostPacer &pacer)
+{
+    while (pacer.tryReserve(kHost)) {
+    }
+}
+
+// As many requests as the host's limit, all in flight and then answered plainly.
+void fullRound(HostPacer &pacer)
+{
+    QList<RequestTicket> round;
+    for (int i = pacer.limit(kHost); i > 0; --i)
+        round.append(pacer.begin(kHost));
+    for (const RequestTicket &t : round)
+        pacer.end(kHost, t, HostAnswer::Plain);
+}
+
+TEST(HostPacer, StartsWithAFewRequestsAndGrowsByOnePerAnswerOnlyWhileAllAreInFlight)
+{
+    HostPacer pacer(5);
+    EXPECT_EQ(pacer.limit(kHost), INT_PACE_START);
+    EXPECT_EQ(HostPacer(1).limit(kHost), 1); // never more than the setting
+    // Workers are as many as the setting: the limit holds their requests back.
+    fill(pacer);
+    EXPECT_EQ(pacer.busy(kHost), 5);
+    while (pacer.busy(kHost) > 0)
+        pacer.release(kHost);
+    // One request at a time of two allowed proves nothing about a second.
+    for (int i = 0; i < 10; ++i)
+        answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    // A request that started alone counts once a second one filled the limit during it.
+    const RequestTicket early = pacer.begin(kHost);
+    const RequestTicket second = pacer.begin(kHost);
+    pacer.end(kHost, early, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 3);
+    pacer.end(kHost, second, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 4);
+    fullRound(pacer);
+    EXPECT_EQ(pacer.limit(kHost), 5); // up to the setting, not above
+    EXPECT_EQ(pacer.learned(kHost), 0);
+    EXPECT_EQ(pacer.inFlight(kHost), 0);
+    EXPECT_EQ(pacer.peakInFlight(kHost), 4);
+}
+
+TEST(HostPacer, ARefusalSetsTheLimitBelowTheNumberInFlightOncePerRoundWhateverItsKind)
+{
+    HostPacer pacer(10);
+    while (pacer.limit(kHost) < 10)
+        fullRound(pacer);
+    QList<RequestTicket> round;
+    for (int i = 0; i < 6; ++i)
+        round.append(pacer.begin(kHost));
+    // The third request in flight was refused: the host takes two, workers included.
+    pacer.end(kHost, round[2], HostAnswer::PushedBack);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    EXPECT_EQ(pacer.learned(kHost), 2);
+    EXPECT_EQ(pacer.epoch(kHost), 1u);
+    fill(pacer);
+    EXPECT_EQ(pacer.busy(kHost), 2);
+    // The others of that round teach nothing more: a 429, a 503, a dropped connection alike.
+    pacer.end(kHost, round[3], HostAnswer::PushedBack);
+    pacer.end(kHost, round[4], HostAnswer::PushedBack);
+    pacer.end(kHost, round[5], HostAnswer::Failed);
+    pacer.end(kHost, round[0], HostAnswer::Plain);
+    pacer.end(kHost, round[1], HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    EXPECT_EQ(pacer.epoch(kHost), 1u);
+    EXPECT_EQ(pacer.inFlight(kHost), 0);
+    // A refusal of a lone request in a later round: one, and never fewer.
+    answer(pacer, HostAnswer::PushedBack);
+    answer(pacer, HostAnswer::PushedBack);
+    EXPECT_EQ(pacer.limit(kHost), 1);
+    EXPECT_EQ(pacer.epoch(kHost), 3u);
+    EXPECT_EQ(pacer.limit(QStringLiteral("other:80")), INT_PACE_START); // hosts are paced apart
+}
+
+TEST(HostPacer, AboveWhatTheHostTookOneMoreIsTriedAfterManyAnswersAndARefusalThereGoesBackAtOnce)
+{
+    HostPacer pacer(10);
+    fullRound(pacer);
+    ASSERT_GE(pacer.limit(kHost), 3);
+    const RequestTicket a = pacer.begin(kHost), b = pacer.begin(kHost), c = pacer.begin(kHost);
+    pacer.end(kHost, c, HostAnswer::PushedBack);
+    ASSERT_EQ(pacer.limit(kHost), 2);
+    // Answers to requests sent before the slow-down do not count (else the probe below would
+    // come two answers early).
+    pacer.end(kHost, a, HostAnswer::Plain);
+    pacer.end(kHost, b, HostAnswer::Plain);
+    // Nor do answers while a slot stays idle.
+    ASSERT_TRUE(pacer.tryReserve(kHost));
+    for (int i = 0; i < 3 * INT_PACE_PROBE_AFTER; ++i)
+        answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    fill(pacer);
+    for (int i = 1; i < INT_PACE_PROBE_AFTER; ++i)
+        answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 3); // the probe
+    fill(pacer);
+    const RequestTicket first = pacer.begin(kHost), second = pacer.begin(kHost);
+    const RequestTicket probe = pacer.begin(kHost);
+    pacer.end(kHost, probe, HostAnswer::PushedBack);
+    EXPECT_EQ(pacer.limit(kHost), 2);
+    EXPECT_EQ(pacer.learned(kHost), 2);
+    pacer.end(kHost, first, HostAnswer::Plain);
+    pacer.end(kHost, second, HostAnswer::Plain);
+    // A probe that the host takes is kept, and the next one is as slow to come.
+    pacer.release(kHost);
+    for (int i = 0; i < INT_PACE_PROBE_AFTER; ++i)
+        answer(pacer, HostAnswer::Plain);
+    ASSERT_EQ(pacer.limit(kHost), 3);
+    fill(pacer);
+    for (int i = 1; i < INT_PACE_PROBE_AFTER; ++i)
+        answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 3);
+    answer(pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 4);
+}
+
+TEST(HostPacer, TheSettingCapsWhatAHostReached)
 {
     HostPacer pacer(3);
-    pacer.record(kHost, HostAnswer::PushedBack, 0);
-    pacer.record(kHost, HostAnswer::PushedBack, 1);
-    ASSERT_EQ(pacer.limit(kHost), 1);
-    for (int i = 1; i < INT_PACE_GROW_AFTER; ++i)
-        pacer.record(kHost, HostAnswer::Plain, pacer.epoch(kHost));
-    EXPECT_EQ(pacer.limit(kHost), 1);
-    // A push-back breaks the run.
-    pacer.record(kHost, HostAnswer::PushedBack, 0);
-    for (int i = 1; i < INT_PACE_GROW_AFTER; ++i)
-        pacer.record(kHost, HostAnswer::Plain, pacer.epoch(kHost));
-    EXPECT_EQ(pacer.limit(kHost), 1);
-    pacer.record(kHost, HostAnswer::Plain, pacer.epoch(kHost));
-    EXPECT_EQ(pacer.limit(kHost), 2);
-    for (int i = 0; i < 5 * INT_PACE_GROW_AFTER; ++i)
-        pacer.record(kHost, HostAnswer::Plain, pacer.epoch(kHost));
-    EXPECT_EQ(pacer.limit(kHost), 3);
-    // A lower setting caps a learned limit; a higher one lets it grow on from where it is.
+    fullRound(pacer);
+    ASSERT_EQ(pacer.limit(kHost), 3);
     pacer.setCeiling(2);
     EXPECT_EQ(pacer.limit(kHost), 2);
     pacer.setCeiling(8);
+    EXPECT_EQ(pacer.limit(kHost), 2); // and it grows on from there
+    EXPECT_EQ(pacer.limit(QStringLiteral("new:80")), INT_PACE_START);
+}
+
+TEST(HostPacer, ARequestBeyondTheLimitWaitsForAnAnswerOrTheStop)
+{
+    HostPacer pacer(8);
+    const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    const RequestTicket a = pacer.begin(kHost), b = pacer.begin(kHost);
+    std::atomic<int> started{0};
+    std::thread held([&] {
+        const RequestTicket t = pacer.begin(kHost, stop);
+        if (t.fetching)
+            ++started;
+        const RequestTicket u = pacer.begin(kHost, stop); // stopped while held back
+        EXPECT_FALSE(u.fetching);
+        pacer.end(kHost, t, HostAnswer::Failed);
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(started.load(), 0);
+    pacer.end(kHost, a, HostAnswer::Failed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == 1; }, 5000));
+    QTest::qWait(20);
+    stop->store(true);
+    pacer.wakeAll();
+    held.join();
+    pacer.end(kHost, b, HostAnswer::Failed);
+    EXPECT_EQ(pacer.inFlight(kHost), 0);
     EXPECT_EQ(pacer.limit(kHost), 2);
-    EXPECT_EQ(pacer.limit(QStringLiteral("new:80")), 8);
+}
+
+// Six workers wait out a Retry-After while two others keep the host at its learned limit and
+// are answered many times: when the wait ends together, each of the six takes a slot only as one
+// comes free, and none of them counts as an answer. The clock is the test's own, so nothing here
+// depends on how fast the machine is.
+TEST(HostPacer, WorkersWokenFromAWaitTakeSlotsUnderTheLimitAsItStandsThen)
+{
+    auto pacer = std::make_shared<HostPacer>(10);
+    std::atomic<qint64> now{0};
+    pacer->setClock([&] { return now.load(); });
+    fullRound(*pacer);
+    ASSERT_GE(pacer->limit(kHost), 3);
+    // The third request in flight is refused.
+    const RequestTicket a = pacer->begin(kHost), b = pacer->begin(kHost), c = pacer->begin(kHost);
+    pacer->end(kHost, c, HostAnswer::PushedBack);
+    pacer->end(kHost, a, HostAnswer::Plain);
+    pacer->end(kHost, b, HostAnswer::Plain);
+    ASSERT_EQ(pacer->limit(kHost), 2);
+    fill(*pacer);
+    ASSERT_EQ(pacer->busy(kHost), 2);
+
+    const StopFlag stop = std::make_shared<std::atomic<bool>>(false);
+    constexpr int kSleepers = 6;
+    std::atomic<int> back{0};
+    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<FetchControl>> controls;
+    for (int i = 0; i < kSleepers; ++i) {
+        controls.push_back(std::make_unique<FetchControl>(pacer, kHost, stop, false));
+        FetchControl *control = controls.back().get();
+        workers.emplace_back([control, &back] {
+            if (control->pause(1000))
+                ++back;
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer->sleeping() == kSleepers; }, 5000));
+    // Meanwhile the two at work are answered again and again, short of a probe.
+    for (int i = 1; i < INT_PACE_PROBE_AFTER; ++i)
+        answer(*pacer, HostAnswer::Plain);
+    now = 999;
+    pacer->wakeAll();
+    QTest::qWait(20);
+    EXPECT_EQ(pacer->sleeping(), kSleepers); // not yet
+    now = 1000;
+    pacer->wakeAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pacer->waiting(kHost) == kSleepers; }, 5000));
+    EXPECT_EQ(pacer->busy(kHost), 2);
+    EXPECT_EQ(back.load(), 0);
+    // Each slot given up goes to one of them, and no more than that.
+    for (int i = 1; i <= kSleepers; ++i) {
+        pacer->release(kHost);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return back.load() == i; }, 5000)) << i;
+        EXPECT_EQ(pacer->busy(kHost), 2);
+        EXPECT_EQ(pacer->waiting(kHost), kSleepers - i);
+    }
+    for (std::thread &t : workers)
+        t.join();
+    // Waking took no answer for a success: one more answer is still needed for the probe.
+    EXPECT_EQ(pacer->limit(kHost), 2);
+    answer(*pacer, HostAnswer::Plain);
+    EXPECT_EQ(pacer->limit(kHost), 3);
+    for (auto &control : controls)
+        control->finish();
 }
 
 TEST(HostPacer, SlotsFollowTheLimitAndWaitingWorkersComeFirst)
@@ -205,12 +394,18 @@ TEST(HostPacer, TellsOfTheFirstSlowDownAndTheFirstTooLongWaitOncePerHost)
     QStringList told;
     pacer.setOnSlowDown([&](const QString &host, int limit) { told.append(QStringLiteral("%1 %2").arg(host).arg(limit)); });
     pacer.setOnTooLongWait([&](const QString &host, qint64 s) { told.append(QStringLiteral("%1 wait %2").arg(host).arg(s)); });
-    for (int i = 0; i < 3; ++i)
-        pacer.record(kHost, HostAnswer::PushedBack, pacer.epoch(kHost));
-    pacer.record(QStringLiteral("b:80"), HostAnswer::PushedBack, 0);
+    const RequestTicket one = pacer.begin(kHost), two = pacer.begin(kHost);
+    pacer.end(kHost, two, HostAnswer::PushedBack);
+    pacer.end(kHost, one, HostAnswer::Plain);
+    for (int i = 0; i < 2; ++i)
+        answer(pacer, HostAnswer::PushedBack);
+    const QString other = QStringLiteral("b:80");
+    const RequestTicket first = pacer.begin(other), second = pacer.begin(other);
+    pacer.end(other, second, HostAnswer::PushedBack);
+    pacer.end(other, first, HostAnswer::Plain);
     pacer.noteTooLongWait(kHost, 600);
     pacer.noteTooLongWait(kHost, 900);
-    EXPECT_EQ(told, (QStringList{QStringLiteral("site:80 4"), QStringLiteral("b:80 4"), QStringLiteral("site:80 wait 600")}));
+    EXPECT_EQ(told, (QStringList{QStringLiteral("site:80 1"), QStringLiteral("b:80 1"), QStringLiteral("site:80 wait 600")}));
 }
 
 } // namespace
