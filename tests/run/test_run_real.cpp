@@ -83,9 +83,11 @@ TEST_F(RealRunTest, ServerNeverSeesMoreRequestsAtOnceThanThreads)
     EXPECT_EQ(server.maxInFlight(), 5);
     EXPECT_EQ(server.totalRequests(), 12);
     ASSERT_EQ(endedBeforeArrival.size(), 12);
-    for (int i = 0; i < 5; ++i)
+    // A site is not met with every worker at once: a few requests first, more as they are
+    // answered, up to the setting.
+    for (int i = 0; i < INT_PACE_START; ++i)
         EXPECT_EQ(endedBeforeArrival[i], 0) << i;
-    EXPECT_GE(endedBeforeArrival[5], 1); // the sixth waited for a free slot
+    EXPECT_GE(endedBeforeArrival[INT_PACE_START], 1);
     for (const RunChapter &row : s->chapters())
         EXPECT_TRUE(QFileInfo(s->chapterPath(row)).isFile()) << row.filename.toStdString();
     EXPECT_EQ(storedComplete(task.id), QList<int>(12, 1));
