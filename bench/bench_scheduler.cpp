@@ -251,7 +251,7 @@ int main(int argc, char **argv)
     strict.Get(R"(/.*)", [&](const httplib::Request &req, httplib::Response &res) { limiting.answer(req, res, page); });
     const int strictPort = strict.bind_to_any_port("127.0.0.1");
     std::thread strictServing([&] { strict.listen_after_bind(); });
-    if (want("polite")) {
+    if (want("polite") || chosen.contains(QLatin1String("polite-short"))) {
         struct Polite {
             const char *what;
             int limit;
@@ -268,8 +268,12 @@ int main(int argc, char **argv)
             int minMs, maxMs;
         };
         const Size sizes[] = {{222, 30, 30}, {500, 50, 50}, {222, 30, 50}};
+        // "polite-short": the 222-chapter cases only.
+        const bool shortOnly = chosen.contains(QLatin1String("polite-short"));
         for (const Polite &site : sites) {
             for (const Size &size : sizes) {
+                if (shortOnly && size.chapters != 222)
+                    continue;
                 limiting.limit = site.limit;
                 limiting.retryAfter = site.retryAfter;
                 limiting.minMs = size.minMs;

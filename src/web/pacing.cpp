@@ -346,8 +346,12 @@ void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer
                 }
             }
         } else if (answer == HostAnswer::PushedBack && current) {
-            // The host refused with `inFlight` requests in flight: one fewer is what it takes.
-            h.limit = qMax(1, qMin(h.limit - 1, ticket.inFlight - 1));
+            // The host refused with that many requests in flight: one fewer is what it takes.
+            // Requests started together reach the host in any order, so the one refused may
+            // have started before others it met there: the most in flight at its start or at
+            // its answer counts.
+            const int level = qMax(ticket.inFlight, h.fetching + (ticket.fetching ? 1 : 0));
+            h.limit = qMax(1, qMin(h.limit - 1, level - 1));
             h.learned = h.limit;
             h.credit = 0;
             ++h.epoch;

@@ -131,8 +131,12 @@ TEST(HostPacer, ARefusalSetsTheLimitBelowTheNumberInFlightOncePerRoundWhateverIt
     while (pacer.limit(kHost) < 10)
         fullRound(pacer);
     QList<RequestTicket> round;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         round.append(pacer.begin(kHost));
+    // Those started after the third have ended otherwise (time-outs, say): nothing to learn.
+    pacer.end(kHost, round[4], HostAnswer::Failed);
+    pacer.end(kHost, round[3], HostAnswer::Failed);
+    EXPECT_EQ(pacer.limit(kHost), 10);
     // The third request in flight was refused: the host takes two, workers included.
     pacer.end(kHost, round[2], HostAnswer::PushedBack);
     EXPECT_EQ(pacer.limit(kHost), 2);
@@ -140,15 +144,24 @@ TEST(HostPacer, ARefusalSetsTheLimitBelowTheNumberInFlightOncePerRoundWhateverIt
     EXPECT_EQ(pacer.epoch(kHost), 1u);
     fill(pacer);
     EXPECT_EQ(pacer.busy(kHost), 2);
-    // The others of that round teach nothing more: a 429, a 503, a dropped connection alike.
-    pacer.end(kHost, round[3], HostAnswer::PushedBack);
-    pacer.end(kHost, round[4], HostAnswer::PushedBack);
-    pacer.end(kHost, round[5], HostAnswer::Failed);
-    pacer.end(kHost, round[0], HostAnswer::Plain);
-    pacer.end(kHost, round[1], HostAnswer::Plain);
+    // The others of that round teach nothing more, a 429, a 503 or a dropped connection alike.
+    pacer.end(kHost, round[1], HostAnswer::PushedBack);
+    pacer.end(kHost, round[0], HostAnswer::PushedBack);
     EXPECT_EQ(pacer.limit(kHost), 2);
     EXPECT_EQ(pacer.epoch(kHost), 1u);
     EXPECT_EQ(pacer.inFlight(kHost), 0);
+    // Requests started together reach the host in any order: one refused may have started
+    // before others that the host had taken, and those count too.
+    {
+        HostPacer other(10);
+        while (other.limit(kHost) < 10)
+            fullRound(other);
+        const RequestTicket first = other.begin(kHost), second = other.begin(kHost), third = other.begin(kHost);
+        other.end(kHost, first, HostAnswer::PushedBack);
+        EXPECT_EQ(other.limit(kHost), 2);
+        other.end(kHost, second, HostAnswer::Plain);
+        other.end(kHost, third, HostAnswer::Plain);
+    }
     // A refusal of a lone request in a later round: one, and never fewer.
     answer(pacer, HostAnswer::PushedBack);
     answer(pacer, HostAnswer::PushedBack);
