@@ -336,10 +336,13 @@ void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer
         if (answer == HostAnswer::Plain) {
             const bool atLimit = ticket.full || ticket.fullMark != h.fullMark;
             if (current && atLimit && h.limit < m_ceiling) {
-                // Quick growth up to what the host is known to take; above it, one more after
-                // many plain answers.
+                // Up to what the host is known to take, quick growth: by one per answer, and
+                // while the limit is small only by answers to requests that were at it (else
+                // answers that arrive before a refusal has come back go past it at once);
+                // above it, one more after many plain answers.
                 const bool known = h.learned > 0 && h.limit >= h.learned;
-                if (!known || ++h.credit >= INT_PACE_PROBE_AFTER) {
+                const bool proven = h.limit >= INT_PACE_CAREFUL_BELOW || ticket.inFlight >= h.limit;
+                if (known ? ++h.credit >= INT_PACE_PROBE_AFTER : proven) {
                     ++h.limit;
                     h.credit = 0;
                     notifyFree = m_onSlotFree;

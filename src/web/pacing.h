@@ -32,9 +32,13 @@ inline constexpr int INT_RETRY_AFTER_MAX_SECONDS = 120;
 inline constexpr int INT_PUSHBACK_WAITS_MAX = 6;
 // Workers a host gets at first (less when the setting Thread is lower).
 inline constexpr int INT_PACE_START = 2;
+// Below this many requests in flight a host that never refused gains one only by the answer to a
+// request that was at its limit (one step per round trip); from there on by every answer while it
+// is at its limit (doubling per round trip).
+inline constexpr int INT_PACE_CAREFUL_BELOW = 4;
 // Plain answers with every slot used after which a host that refused once is tried with one
 // more worker.
-inline constexpr int INT_PACE_PROBE_AFTER = 64;
+inline constexpr int INT_PACE_PROBE_AFTER = 128;
 
 // The seconds a Retry-After value asks for (a number of seconds, or an HTTP date compared with
 // `now`; a date in the past asks for 0); nothing when the value is neither.

@@ -196,6 +196,47 @@ TEST_F(RealRunTest, AHostThatRefusesParallelRequestsIsCapturedToTheEndWithManyWo
     }
 }
 
+// A site that refuses any request beyond 2 in flight, as the site itself counts them: the run
+// keeps to what it allows (one more now and then, to see whether it allows more) and is refused
+// seldom, with or without a Retry-After, while ten workers could fetch.
+TEST_F(RealRunTest, ASiteRefusingBeyondTwoInFlightSeesAtMostThreeAndIsRarelyRefused)
+{
+    struct Case {
+        const char *what;
+        bool retryAfter;
+    };
+    const Case cases[] = {{"Retry-After: 1", true}, {"no Retry-After", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> refused{0};
+        server.setFallback([&](const TestRequest &request) {
+            TestRoute route;
+            if (server.inFlight() > 2) {
+                ++refused;
+                route.status = 429;
+                if (c.retryAfter)
+                    route.addHeader("Retry-After", "1");
+                return route;
+            }
+            route.delayMs = 10;
+            route.body = chapterPage(request.path);
+            return route;
+        });
+        server.resetCounters();
+        const StoredTask task = storeTask(222, save, server.url(QString()).chopped(1));
+        auto s = open(task, StartMulti, 10, 1);
+        QSignalSpy done(s.get(), &CaptureScheduler::finished);
+        s->begin();
+        ASSERT_TRUE(done.wait(60000));
+        EXPECT_TRUE(done.at(0).value(0).toBool());
+        EXPECT_EQ(storedComplete(task.id), QList<int>(222, 1));
+        const int requests = server.totalRequests();
+        EXPECT_LE(server.maxInFlight(), 3) << "ours " << s->pacer().peakInFlight(pacingHost(server.url()));
+        EXPECT_LE(refused.load() * 100, 3 * requests) << refused.load() << " of " << requests;
+        EXPECT_GT(refused.load(), 0);
+    }
+}
+
 TEST_F(RealRunTest, PauseDuringABackOffWaitEndsItAtOnceAndQueuesTheChapterAgain)
 {
     server.setFallback([&](const TestRequest &request) {

@@ -111,14 +111,23 @@ TEST(HostPacer, StartsWithAFewRequestsAndGrowsByOnePerAnswerOnlyWhileAllAreInFli
     for (int i = 0; i < 10; ++i)
         answer(pacer, HostAnswer::Plain);
     EXPECT_EQ(pacer.limit(kHost), 2);
-    // A request that started alone counts once a second one filled the limit during it.
-    const RequestTicket early = pacer.begin(kHost);
+    // While the limit is small, only the request that was at it shows the host takes that many.
+    const RequestTicket first = pacer.begin(kHost);
     const RequestTicket second = pacer.begin(kHost);
-    pacer.end(kHost, early, HostAnswer::Plain);
-    EXPECT_EQ(pacer.limit(kHost), 3);
+    pacer.end(kHost, first, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 2);
     pacer.end(kHost, second, HostAnswer::Plain);
-    EXPECT_EQ(pacer.limit(kHost), 4);
+    EXPECT_EQ(pacer.limit(kHost), 3);
     fullRound(pacer);
+    EXPECT_EQ(pacer.limit(kHost), 4);
+    // From there every answer while all are in flight, a request that started with one idle
+    // included once the others filled the limit during it.
+    const RequestTicket early = pacer.begin(kHost);
+    const RequestTicket others[] = {pacer.begin(kHost), pacer.begin(kHost), pacer.begin(kHost)};
+    pacer.end(kHost, early, HostAnswer::Plain);
+    EXPECT_EQ(pacer.limit(kHost), 5);
+    for (const RequestTicket &t : others)
+        pacer.end(kHost, t, HostAnswer::Plain);
     EXPECT_EQ(pacer.limit(kHost), 5); // up to the setting, not above
     EXPECT_EQ(pacer.learned(kHost), 0);
     EXPECT_EQ(pacer.inFlight(kHost), 0);
