@@ -118,6 +118,7 @@ struct RunState {
     bool retryLabels = false;
     QString titleSuffix;
     bool slowedDown = false; // a site of this run was slowed down
+    QString slowDownNote;    // what the progress line said of it (the next chapter's line replaces it)
     bool outputMissing = false;
     bool runFailed = false; // stopped by a fault that retries cannot mend
     QString openingNote;

@@ -43,14 +43,14 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
             this,
             [this, host, limit] {
                 m_s.slowedDown = true;
-                if (m_s.passActive && m_s.passMulti) {
+                m_s.slowDownNote = QStringLiteral("站点@1%1@1限制了访问频率，已自动减为同时下载@1%2@1章，之后逐步恢复。")
+                                       .arg(shownHost(host))
+                                       .arg(limit);
+                if (m_s.passActive && m_s.passMulti)
                     m_s.titleSuffix = kTitleMultiSlowed;
-                    changed();
-                }
+                changed();
                 if (!m_s.isClose)
-                    setMessage(QStringLiteral("站点@1%1@1限制了访问频率，已自动减为同时下载@1%2@1章，之后逐步恢复。")
-                                   .arg(shownHost(host))
-                                   .arg(limit));
+                    setMessage(m_s.slowDownNote);
             },
             Qt::QueuedConnection);
     });

@@ -123,6 +123,8 @@ public:
     bool retryLabels() const { return m_s.retryLabels; }
     // "" or the title suffix of the running pass.
     QString titleSuffix() const { return m_s.titleSuffix; }
+    // "" or the last slow-down of a site this run told of, with its emphasis markers.
+    QString slowDownNote() const { return m_s.slowDownNote; }
 
 signals:
     // The progress bar value (0..INT_PROGRESSBAR_MAX) and the progress line.

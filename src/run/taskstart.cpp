@@ -348,6 +348,8 @@ void TaskStart::updateControls()
     ctrl_btnClose->setText(m_scheduler.see() ? QStringLiteral(" 关  闭") : QStringLiteral("放弃任务"));
     if (!m_baseTitle.isEmpty())
         setWindowTitle(m_baseTitle + m_scheduler.titleSuffix());
+    // The next chapter's line soon replaces a slow-down on the progress line; its tooltip keeps it.
+    ctrl_textProgress->setToolTip(QString(m_scheduler.slowDownNote()).remove(QLatin1String("@1")).remove(QLatin1String("@2")));
 }
 
 void TaskStart::setProgressLine(const QString &line)

@@ -388,6 +388,41 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     EXPECT_TRUE(text.contains(QStringLiteral("《测试书》仍有 3 个章节未下载成功"))) << text.toStdString();
 }
 
+// The command line against a site that refuses any request beyond 2 in flight (Retry-After: 1)
+// with ten workers allowed: every chapter, few refusals, never more than one request beyond what
+// the site takes, and the slow-down said on a line of its own.
+TEST(CommandLineRun, ASiteRefusingBeyondTwoInFlightIsCapturedPolitelyAndTheSlowDownIsALineOfItsOwn)
+{
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    std::atomic<int> refused{0};
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        if (server.inFlight() > 2) {
+            ++refused;
+            route.status = 429;
+            route.addHeader("Retry-After", "1");
+            return route;
+        }
+        route.delayMs = 10;
+        route.body = "<div id=\"content\">" + QStringLiteral("足够长的章节正文内容").toUtf8() + request.path + "</div>";
+        return route;
+    });
+    TestProgramFolder home;
+    const StoredTask task = storeTask(222, home.file(QStringLiteral("a")), server.url(QString()).chopped(1));
+    ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 10));
+    const CliRun r = runCli(home.path(), {QStringLiteral("run"), QString::number(task.id), QStringLiteral("--mode"),
+                                          QStringLiteral("multi")},
+                            60000);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(storedComplete(task.id), QList<int>(222, 1));
+    EXPECT_LE(server.maxInFlight(), 3);
+    EXPECT_LE(refused.load() * 100, 3 * server.totalRequests()) << refused.load() << " of " << server.totalRequests();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    const QString said = QStringLiteral("站点%1限制了访问频率，已自动减为同时下载2章，之后逐步恢复。").arg(host);
+    EXPECT_TRUE(r.err.split(u'\n').contains(said)) << r.err.toStdString();
+}
+
 } // namespace
 
 namespace {

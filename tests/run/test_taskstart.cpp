@@ -529,6 +529,9 @@ TEST(RunWindowPacing, TheSlowDownForASiteIsToldWhole)
     EXPECT_EQ(storedComplete(task.id), QList<int>(20, 1));
     EXPECT_TRUE(shown.endsWith(QStringLiteral("之后逐步恢复。"))) << shown.toStdString();
     EXPECT_TRUE(whole);
+    // Long after the next chapters' lines replaced it, the tooltip of the line still says it.
+    EXPECT_EQ(w.ctrl_textProgress->toolTip(), shown);
+    EXPECT_FALSE(statusPlainText(w.ctrl_textProgress).contains(QStringLiteral("限制了访问频率")));
 }
 
 } // namespace
