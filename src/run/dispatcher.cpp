@@ -66,9 +66,29 @@ Dispatcher::Dispatcher(RunState &state, DispatchHost &host) : m_s(state), m_host
 {
     // Idle worker threads go soon; a run window keeps none alive after its pass.
     m_pool.setExpiryTimeout(2000);
-    // The pacer calls from worker threads; the dispatcher hears of it on its own thread (and not
-    // at all once it is gone).
-    m_pacer->setOnSlotFree([this] { QMetaObject::invokeMethod(this, [this] { dispatch(); }, Qt::QueuedConnection); });
+    // The pacer calls from worker threads (of any run); the dispatcher hears of it on its own
+    // thread (and not at all once it is gone).
+    PacerListener listener;
+    listener.slotFree = [this] { QMetaObject::invokeMethod(this, [this] { dispatch(); }, Qt::QueuedConnection); };
+    listener.slowDown = [this](const QString &host, int limit) {
+        if (m_onSlowDown)
+            m_onSlowDown(host, limit);
+    };
+    listener.tooLongWait = [this](const QString &host, qint64 seconds) {
+        if (m_onTooLongWait)
+            m_onTooLongWait(host, seconds);
+    };
+    m_listener = m_pacer->join(std::move(listener), 1);
+}
+
+void Dispatcher::setOnSlowDown(std::function<void(const QString &host, int limit)> callback)
+{
+    m_onSlowDown = std::move(callback);
+}
+
+void Dispatcher::setOnTooLongWait(std::function<void(const QString &host, qint64 seconds)> callback)
+{
+    m_onTooLongWait = std::move(callback);
 }
 
 Dispatcher::~Dispatcher() { shutDown(); }
@@ -79,9 +99,11 @@ void Dispatcher::shutDown()
     signalStop();
     // A worker still capturing finishes its chapter; its report is dropped with this object.
     m_pool.waitForDone();
-    m_pacer->setOnSlotFree({});
-    m_pacer->setOnSlowDown({});
-    m_pacer->setOnTooLongWait({});
+    // Other runs' workers call no more: from here on the pacer does not know this run.
+    if (m_listener != 0) {
+        m_pacer->leave(m_listener);
+        m_listener = 0;
+    }
 }
 
 void Dispatcher::signalStop()
@@ -94,7 +116,7 @@ void Dispatcher::beginPass()
 {
     m_pool.setMaxThreadCount(m_s.passMulti ? m_s.thread : 1);
     m_stop = std::make_shared<std::atomic<bool>>(false);
-    m_pacer->setCeiling(m_s.thread);
+    m_pacer->setCeiling(m_listener, m_s.thread);
 }
 
 QList<qint64> Dispatcher::takeCaptured()
@@ -126,7 +148,7 @@ void Dispatcher::dispatch()
             const bool hopeless = !skip && m_s.passAuto && m_s.hopeless.contains(id);
             // A host that pushed back takes fewer workers at once; the next one starts when one
             // of its slots comes free (a worker ends or waits), not by looking again and again.
-            if (!skip && !hopeless && !m_pacer->tryReserve(pacingHost(next.url)))
+            if (!skip && !hopeless && !m_pacer->tryReserve(pacingHost(next.url), m_listener))
                 break;
             ++m_s.index;
             if (m_s.passMulti) {

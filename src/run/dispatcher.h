@@ -59,8 +59,12 @@ public:
     int running() const { return m_running; }
     WorkerResults &results() { return *m_results; }
     QList<qint64> takeCaptured();
+    // The pacer every run of the program shares.
     HostPacer &pacer() { return *m_pacer; }
     const HostPacer &pacer() const { return *m_pacer; }
+    // What this run hears of its hosts' slow-downs (on any thread; see PacerListener).
+    void setOnSlowDown(std::function<void(const QString &host, int limit)> callback);
+    void setOnTooLongWait(std::function<void(const QString &host, qint64 seconds)> callback);
 
 private:
     friend class taskThread;
@@ -73,7 +77,11 @@ private:
     bool m_inDispatch = false;
     bool m_dispatchAgain = false;
     std::shared_ptr<WorkerResults> m_results = std::make_shared<WorkerResults>();
-    std::shared_ptr<HostPacer> m_pacer = std::make_shared<HostPacer>();
+    std::shared_ptr<HostPacer> m_pacer = sharedHostPacer();
+    int m_listener = 0;
+    // Set before the run joins the pacer, called from any thread.
+    std::function<void(const QString &, int)> m_onSlowDown;
+    std::function<void(const QString &, qint64)> m_onTooLongWait;
     StopFlag m_stop = std::make_shared<std::atomic<bool>>(false);
     QThreadPool m_pool;
 };

@@ -37,8 +37,7 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
     m_marks.setOnFatal([this](const QString &reason) { marksFailed(reason); });
     // The pacer calls from worker threads; the scheduler hears of it on its own thread (and not
     // at all once it is gone).
-    HostPacer &pacer = m_dispatcher.pacer();
-    pacer.setOnSlowDown([this](const QString &host, int limit) {
+    m_dispatcher.setOnSlowDown([this](const QString &host, int limit) {
         QMetaObject::invokeMethod(
             this,
             [this, host, limit] {
@@ -54,7 +53,7 @@ CaptureScheduler::CaptureScheduler(QObject *parent) : QObject(parent)
             },
             Qt::QueuedConnection);
     });
-    pacer.setOnTooLongWait([this](const QString &host, qint64 seconds) {
+    m_dispatcher.setOnTooLongWait([this](const QString &host, qint64 seconds) {
         QMetaObject::invokeMethod(
             this,
             [this, host, seconds] {

@@ -83,23 +83,89 @@ QString pacingHost(const QString &url)
 
 // ---------------------------------------------------------------- HostPacer
 
-HostPacer::HostPacer(int ceiling) : m_ceiling(qMax(1, ceiling)) {}
-
-void HostPacer::setCeiling(int ceiling)
+HostPacer::HostPacer(int ceiling) : m_ceiling(qMax(1, ceiling))
 {
-    std::function<void()> notify;
+    Listener own;
+    own.ceiling = m_ceiling;
+    m_listeners.insert(0, own);
+}
+
+int HostPacer::join(PacerListener listener, int ceiling)
+{
+    int id = 0;
+    {
+        const std::lock_guard lock(m_listenersLock);
+        id = m_nextListener++;
+        Listener l;
+        l.callbacks = std::move(listener);
+        l.ceiling = qMax(1, ceiling);
+        m_listeners.insert(id, l);
+    }
+    applyCeilings();
+    return id;
+}
+
+void HostPacer::setCeiling(int listener, int ceiling)
+{
+    {
+        const std::lock_guard lock(m_listenersLock);
+        const auto it = m_listeners.find(listener);
+        if (it == m_listeners.end())
+            return;
+        it->ceiling = qMax(1, ceiling);
+    }
+    applyCeilings();
+}
+
+void HostPacer::leave(int listener)
+{
+    {
+        const std::lock_guard lock(m_listenersLock);
+        m_listeners.remove(listener);
+    }
+    applyCeilings();
+}
+
+void HostPacer::setCeiling(int ceiling) { setCeiling(0, ceiling); }
+
+void HostPacer::applyCeilings()
+{
+    int c = 1;
+    {
+        const std::lock_guard lock(m_listenersLock);
+        for (const Listener &l : std::as_const(m_listeners))
+            c = qMax(c, l.ceiling);
+    }
     {
         const std::lock_guard lock(m_lock);
-        const int c = qMax(1, ceiling);
         // A lower setting caps what a host has reached; a higher one lets it grow on from there.
         for (Host &h : m_hosts)
             h.limit = qMin(h.limit, c);
         m_ceiling = c;
-        notify = m_onSlotFree;
     }
     m_wake.notify_all();
-    if (notify)
-        notify();
+    tellSlotFree();
+}
+
+void HostPacer::tellSlotFree()
+{
+    const std::lock_guard lock(m_listenersLock);
+    for (const Listener &l : std::as_const(m_listeners))
+        if (l.callbacks.slotFree)
+            l.callbacks.slotFree();
+}
+
+void HostPacer::tellSlowDown(const QString &host, int limit)
+{
+    const std::lock_guard lock(m_listenersLock);
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+        Listener &l = *it;
+        if ((it.key() == 0 || l.hosts.contains(host)) && !l.toldSlow.contains(host)) {
+            l.toldSlow.insert(host);
+            if (l.callbacks.slowDown)
+                l.callbacks.slowDown(host, limit);
+        }
+    }
 }
 
 int HostPacer::ceiling() const
@@ -184,33 +250,36 @@ void HostPacer::takeSlotLocked(Host &h)
         ++h.fullMark;
 }
 
-bool HostPacer::tryReserve(const QString &host)
+bool HostPacer::tryReserve(const QString &host, int listener)
 {
-    const std::lock_guard lock(m_lock);
-    Host &h = hostLocked(host);
-    if (h.waiting > 0 || h.busy >= slotsLocked(h))
-        return false;
-    takeSlotLocked(h);
+    {
+        const std::lock_guard lock(m_lock);
+        Host &h = hostLocked(host);
+        if (h.waiting > 0 || h.busy >= slotsLocked(h))
+            return false;
+        takeSlotLocked(h);
+    }
+    if (listener != 0) {
+        const std::lock_guard lock(m_listenersLock);
+        if (const auto it = m_listeners.find(listener); it != m_listeners.end())
+            it->hosts.insert(host);
+    }
     return true;
 }
 
 void HostPacer::release(const QString &host)
 {
     bool toDispatcher = false;
-    std::function<void()> notify;
     {
         const std::lock_guard lock(m_lock);
         Host &h = hostLocked(host);
         h.busy = qMax(0, h.busy - 1);
         toDispatcher = h.waiting == 0;
-        notify = m_onSlotFree;
     }
-    if (toDispatcher) {
-        if (notify)
-            notify();
-    } else {
+    if (toDispatcher)
+        tellSlotFree();
+    else
         m_wake.notify_all();
-    }
 }
 
 bool HostPacer::acquire(const QString &host, const StopFlag &stop)
@@ -229,21 +298,19 @@ bool HostPacer::acquire(const QString &host, const StopFlag &stop)
         // A slot this waiter leaves unused goes to the next one, or to the dispatcher.
         const bool free = now.busy < slotsLocked(now);
         const bool others = now.waiting > 0;
-        std::function<void()> notify = m_onSlotFree;
         lock.unlock();
         if (free && others)
             m_wake.notify_all();
-        else if (free && notify)
-            notify();
+        else if (free)
+            tellSlotFree();
         return false;
     }
     takeSlotLocked(now);
     // The dispatcher held back while this worker waited; tell it of slots left over.
     const bool more = now.busy < slotsLocked(now) && now.waiting == 0;
-    std::function<void()> notify = m_onSlotFree;
     lock.unlock();
-    if (more && notify)
-        notify();
+    if (more)
+        tellSlotFree();
     return true;
 }
 
@@ -320,8 +387,8 @@ RequestTicket HostPacer::begin(const QString &host, const StopFlag &stop)
 
 void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer answer)
 {
-    std::function<void()> notifyFree;
-    std::function<void(const QString &, int)> notifySlow;
+    bool grew = false;
+    bool slowed = false;
     int limit = 0;
     bool wake = false;
     {
@@ -345,7 +412,7 @@ void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer
                 if (known ? ++h.credit >= INT_PACE_PROBE_AFTER : proven) {
                     ++h.limit;
                     h.credit = 0;
-                    notifyFree = m_onSlotFree;
+                    grew = true;
                 }
             }
         } else if (answer == HostAnswer::PushedBack && current) {
@@ -358,52 +425,60 @@ void HostPacer::end(const QString &host, const RequestTicket &ticket, HostAnswer
             h.learned = h.limit;
             h.credit = 0;
             ++h.epoch;
-            if (!h.told) {
-                h.told = true;
-                notifySlow = m_onSlowDown;
-                limit = h.limit;
-            }
+            slowed = true;
+            limit = h.limit;
         }
     }
-    if (notifyFree || wake)
+    if (grew || wake)
         m_wake.notify_all();
-    if (notifyFree)
-        notifyFree();
-    if (notifySlow)
-        notifySlow(host, limit);
+    if (grew)
+        tellSlotFree();
+    if (slowed)
+        tellSlowDown(host, limit);
 }
 
 void HostPacer::setOnSlotFree(std::function<void()> callback)
 {
-    const std::lock_guard lock(m_lock);
-    m_onSlotFree = std::move(callback);
+    const std::lock_guard lock(m_listenersLock);
+    m_listeners[0].callbacks.slotFree = std::move(callback);
 }
 
 void HostPacer::setOnSlowDown(std::function<void(const QString &host, int limit)> callback)
 {
-    const std::lock_guard lock(m_lock);
-    m_onSlowDown = std::move(callback);
-}
-
-void HostPacer::noteTooLongWait(const QString &host, qint64 seconds)
-{
-    std::function<void(const QString &, qint64)> notify;
-    {
-        const std::lock_guard lock(m_lock);
-        Host &h = hostLocked(host);
-        if (!h.toldWait) {
-            h.toldWait = true;
-            notify = m_onTooLongWait;
-        }
-    }
-    if (notify)
-        notify(host, seconds);
+    const std::lock_guard lock(m_listenersLock);
+    m_listeners[0].callbacks.slowDown = std::move(callback);
 }
 
 void HostPacer::setOnTooLongWait(std::function<void(const QString &host, qint64 seconds)> callback)
 {
-    const std::lock_guard lock(m_lock);
-    m_onTooLongWait = std::move(callback);
+    const std::lock_guard lock(m_listenersLock);
+    m_listeners[0].callbacks.tooLongWait = std::move(callback);
+}
+
+void HostPacer::noteTooLongWait(const QString &host, qint64 seconds)
+{
+    const std::lock_guard lock(m_listenersLock);
+    for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
+        Listener &l = *it;
+        if ((it.key() == 0 || l.hosts.contains(host)) && !l.toldWait.contains(host)) {
+            l.toldWait.insert(host);
+            if (l.callbacks.tooLongWait)
+                l.callbacks.tooLongWait(host, seconds);
+        }
+    }
+}
+
+std::shared_ptr<HostPacer> sharedHostPacer()
+{
+    static std::mutex lock;
+    static std::weak_ptr<HostPacer> shared;
+    const std::lock_guard guard(lock);
+    std::shared_ptr<HostPacer> pacer = shared.lock();
+    if (!pacer) {
+        pacer = std::make_shared<HostPacer>();
+        shared = pacer;
+    }
+    return pacer;
 }
 
 // ---------------------------------------------------------------- FetchControl

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -70,14 +71,36 @@ struct RequestTicket {
     bool fetching = false; // counted among the host's requests in flight
 };
 
-// Per-host limits of one run. Thread-safe; the dispatcher reserves slots on its own thread,
-// workers give theirs up while they wait and take one again afterwards.
+// What one run sharing a pacer hears of it: called on any thread, without the pacer's state
+// locked. `slotFree`: a slot came free that the dispatcher may use (after a release without
+// waiting workers, or a limit that grew). `slowDown`: a host this run took slots of was slowed
+// down for the first time. `tooLongWait`: such a host asked for a wait longer than
+// INT_RETRY_AFTER_MAX_SECONDS. Each of the last two is heard once per host.
+struct PacerListener {
+    std::function<void()> slotFree;
+    std::function<void(const QString &host, int limit)> slowDown;
+    std::function<void(const QString &host, qint64 seconds)> tooLongWait;
+};
+
+// Per-host limits. Thread-safe; dispatchers reserve slots on their own thread, workers give
+// theirs up while they wait and take one again afterwards. Every run of the program shares one
+// (sharedHostPacer), so two tasks of one host keep to that host's limit together: each run joins
+// with its listener and its setting Thread, and a host's limit never grows above the highest
+// setting of the runs joined. A pacer of its own (tests) has one listener, of id 0, that hears
+// of every host.
 class HostPacer {
 public:
     explicit HostPacer(int ceiling = 1);
 
-    // The most workers per host (the setting Thread); a host's limit never grows above it.
+    // A run joins with its listener and the most workers per host it allows; leave() returns
+    // only when none of its callbacks is running, and none is called afterwards.
+    int join(PacerListener listener, int ceiling);
+    void setCeiling(int listener, int ceiling);
+    void leave(int listener);
+
+    // The ceiling of listener 0.
     void setCeiling(int ceiling);
+    // The most workers per host, the highest setting of the runs joined.
     int ceiling() const;
     // Requests the host may have in flight at once.
     int limit(const QString &host) const;
@@ -91,9 +114,9 @@ public:
     int sleeping() const; // workers in sleep
 
     // Slots are taken by workers: as many as the setting allows until the host refuses, then its
-    // limit. For a new worker: takes a slot when the host has one free and no waiting worker
-    // comes first.
-    bool tryReserve(const QString &host);
+    // limit. For a new worker of `listener`'s run: takes a slot when the host has one free and no
+    // waiting worker comes first.
+    bool tryReserve(const QString &host, int listener = 0);
     // Gives a slot back.
     void release(const QString &host);
     // Waits for a slot (waiting workers come before new ones); false when `stop` was set first.
@@ -108,25 +131,21 @@ public:
 
     // The count of the host's slow-downs so far: the round a request starts in.
     quint64 epoch(const QString &host) const;
-    // A request to the host starts (counted in flight) / its answer came (no longer in flight).
-    // One refusal per round slows the host down: those of requests started before the last
-    // slow-down, whatever their kind (429, 503, a dropped connection), teach nothing new. A plain
-    // answer lets the host grow only when it came to a request of the current round while all
-    // the host's slots were taken at some time (an idle slot proves nothing).
-    // `begin` waits while the host has as many requests in flight as its limit; it gives a
-    // ticket that is not `fetching` when `stop` was set first.
+    // A request to the host starts (counted in flight; `begin` waits while the host has as many
+    // in flight as its limit, and gives a ticket that is not `fetching` when `stop` was set
+    // first) / its answer came. One refusal per round slows the host down: those of requests
+    // started before the last slow-down, whatever their kind (429, 503, a dropped connection),
+    // teach nothing new. A plain answer lets the host grow only when it came to a request of the
+    // current round while the host was at its limit at some time (an idle slot proves nothing).
     RequestTicket begin(const QString &host, const StopFlag &stop = {});
     void end(const QString &host, const RequestTicket &ticket, HostAnswer answer);
 
-    // Called on any thread, without the lock held: a slot came free that the dispatcher may use
-    // (after a release without waiting workers, or a limit that grew).
+    // Listener 0's callbacks (see PacerListener).
     void setOnSlotFree(std::function<void()> callback);
-    // Called on any thread, once per host: the host was slowed down for the first time.
     void setOnSlowDown(std::function<void(const QString &host, int limit)> callback);
-    // A host asked for a wait longer than INT_RETRY_AFTER_MAX_SECONDS; the callback hears of it
-    // once per host.
-    void noteTooLongWait(const QString &host, qint64 seconds);
     void setOnTooLongWait(std::function<void(const QString &host, qint64 seconds)> callback);
+    // A host asked for a wait longer than INT_RETRY_AFTER_MAX_SECONDS.
+    void noteTooLongWait(const QString &host, qint64 seconds);
 
 private:
     struct Host {
@@ -139,24 +158,36 @@ private:
         int credit = 0;  // plain answers at the limit since it last changed
         quint64 epoch = 0;
         quint64 fullMark = 0;
-        bool told = false;
-        bool toldWait = false;
+    };
+    struct Listener {
+        PacerListener callbacks;
+        int ceiling = 1;
+        QSet<QString> hosts; // taken slots of
+        QSet<QString> toldSlow, toldWait;
     };
     Host &hostLocked(const QString &host);
     RequestTicket ticketLocked(const Host &h) const;
     int slotsLocked(const Host &h) const;
     void takeSlotLocked(Host &h);
+    void applyCeilings();
+    void tellSlotFree();
+    void tellSlowDown(const QString &host, int limit);
 
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock; // the hosts
     std::condition_variable m_wake;
     int m_ceiling = 1;
     int m_sleeping = 0;
     QHash<QString, Host> m_hosts;
     std::function<qint64()> m_clock;
-    std::function<void()> m_onSlotFree;
-    std::function<void(const QString &, int)> m_onSlowDown;
-    std::function<void(const QString &, qint64)> m_onTooLongWait;
+    // The listeners, and the calls to them (so that leave() waits for a call under way).
+    std::mutex m_listenersLock;
+    QHash<int, Listener> m_listeners;
+    int m_nextListener = 1;
 };
+
+// The pacer every run of the program shares, made when the first run asks for it and gone with
+// the last one.
+std::shared_ptr<HostPacer> sharedHostPacer();
 
 // What one worker's fetches need from their run: the pacer, the host whose slot the worker
 // holds, the pass's stop flag and the back-off base. Used by one thread at a time.

@@ -74,15 +74,15 @@ TEST_F(RealRunTest, ServerNeverSeesMoreRequestsAtOnceThanThreads)
         ++ended;
         return route;
     });
-    const StoredTask task = storeTask(12, save, server.url(QString()).chopped(1));
+    const StoredTask task = storeTask(20, save, server.url(QString()).chopped(1));
     auto s = open(task, StartMulti, 5);
     QSignalSpy done(s.get(), &CaptureScheduler::finished);
     s->begin();
     ASSERT_TRUE(done.wait(20000));
     EXPECT_TRUE(done.at(0).value(0).toBool());
     EXPECT_EQ(server.maxInFlight(), 5);
-    EXPECT_EQ(server.totalRequests(), 12);
-    ASSERT_EQ(endedBeforeArrival.size(), 12);
+    EXPECT_EQ(server.totalRequests(), 20);
+    ASSERT_EQ(endedBeforeArrival.size(), 20);
     // A site is not met with every worker at once: a few requests first, more as they are
     // answered, up to the setting.
     for (int i = 0; i < INT_PACE_START; ++i)
@@ -90,7 +90,7 @@ TEST_F(RealRunTest, ServerNeverSeesMoreRequestsAtOnceThanThreads)
     EXPECT_GE(endedBeforeArrival[INT_PACE_START], 1);
     for (const RunChapter &row : s->chapters())
         EXPECT_TRUE(QFileInfo(s->chapterPath(row)).isFile()) << row.filename.toStdString();
-    EXPECT_EQ(storedComplete(task.id), QList<int>(12, 1));
+    EXPECT_EQ(storedComplete(task.id), QList<int>(20, 1));
 }
 
 TEST_F(RealRunTest, SmartModeFallsBackToOneAtATimeOnASiteThatRefusesParallelRequests)
