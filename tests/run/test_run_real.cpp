@@ -237,6 +237,42 @@ TEST_F(RealRunTest, ASiteRefusingBeyondTwoInFlightSeesAtMostThreeAndIsRarelyRefu
     }
 }
 
+// Two tasks of one site captured at the same time keep to the site's limit together: the site
+// sees no more at once than it would from one.
+TEST_F(RealRunTest, TwoTasksOfOneSiteAtOnceShareItsLimit)
+{
+    std::atomic<int> refused{0};
+    server.setFallback([&](const TestRequest &request) {
+        TestRoute route;
+        if (server.inFlight() > 2) {
+            ++refused;
+            route.status = 429;
+            route.addHeader("Retry-After", "1");
+            return route;
+        }
+        route.delayMs = 10;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+    const QString site = server.url(QString()).chopped(1);
+    const StoredTask first = storeTask(120, save, site);
+    const StoredTask second = storeTask(120, folder.file(QStringLiteral("books/another")), site);
+    auto a = open(first, StartMulti, 10, 1);
+    auto b = open(second, StartMulti, 10, 1);
+    EXPECT_EQ(&a->pacer(), &b->pacer());
+    QSignalSpy doneA(a.get(), &CaptureScheduler::finished);
+    QSignalSpy doneB(b.get(), &CaptureScheduler::finished);
+    a->begin();
+    b->begin();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneA.size() == 1 && doneB.size() == 1; }, 60000));
+    EXPECT_TRUE(doneA.at(0).value(0).toBool());
+    EXPECT_TRUE(doneB.at(0).value(0).toBool());
+    EXPECT_EQ(storedComplete(first.id), QList<int>(120, 1));
+    EXPECT_EQ(storedComplete(second.id), QList<int>(120, 1));
+    EXPECT_LE(server.maxInFlight(), 3);
+    EXPECT_LE(refused.load() * 100, 3 * server.totalRequests()) << refused.load() << " of " << server.totalRequests();
+}
+
 TEST_F(RealRunTest, PauseDuringABackOffWaitEndsItAtOnceAndQueuesTheChapterAgain)
 {
     server.setFallback([&](const TestRequest &request) {

@@ -430,4 +430,52 @@ TEST(HostPacer, TellsOfTheFirstSlowDownAndTheFirstTooLongWaitOncePerHost)
     EXPECT_EQ(told, (QStringList{QStringLiteral("site:80 1"), QStringLiteral("b:80 1"), QStringLiteral("site:80 wait 600")}));
 }
 
+// Runs sharing a pacer: the host's limit is one for all; the highest setting of the runs caps it;
+// each run hears of a slow-down of a host it took slots of, once, and nothing after it left.
+TEST(HostPacer, RunsSharingAPacerKeepToOneLimitPerHostAndHearOfTheirHostsOnly)
+{
+    HostPacer pacer;
+    QStringList heard;
+    const auto listener = [&heard](const QString &who) {
+        PacerListener l;
+        l.slowDown = [&heard, who](const QString &host, int limit) { heard.append(QStringLiteral("%1 %2 %3").arg(who, host).arg(limit)); };
+        l.tooLongWait = [&heard, who](const QString &host, qint64 s) { heard.append(QStringLiteral("%1 %2 wait %3").arg(who, host).arg(s)); };
+        return l;
+    };
+    const int a = pacer.join(listener(QStringLiteral("a")), 3);
+    const int b = pacer.join(listener(QStringLiteral("b")), 6);
+    const int c = pacer.join(listener(QStringLiteral("c")), 2);
+    EXPECT_EQ(pacer.ceiling(), 6);
+    // Until the host refuses, the workers of both runs together are as many as the higher setting.
+    int taken = 0;
+    while (pacer.tryReserve(kHost, taken % 2 ? a : b))
+        ++taken;
+    EXPECT_EQ(taken, 6);
+    ASSERT_TRUE(pacer.tryReserve(QStringLiteral("other:80"), c));
+    const RequestTicket first = pacer.begin(kHost), second = pacer.begin(kHost);
+    pacer.end(kHost, second, HostAnswer::PushedBack);
+    pacer.end(kHost, first, HostAnswer::Plain);
+    answer(pacer, HostAnswer::PushedBack); // once per run and host
+    pacer.noteTooLongWait(kHost, 600);
+    heard.sort(); // runs hear in no particular order
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("a site:80 1"), QStringLiteral("a site:80 wait 600"), QStringLiteral("b site:80 1"),
+                                  QStringLiteral("b site:80 wait 600")}));
+    // One slot for both now.
+    for (int i = 0; i < taken; ++i)
+        pacer.release(kHost);
+    EXPECT_TRUE(pacer.tryReserve(kHost, a));
+    EXPECT_FALSE(pacer.tryReserve(kHost, b));
+    pacer.leave(b);
+    EXPECT_EQ(pacer.ceiling(), 3);
+    heard.clear();
+    pacer.noteTooLongWait(QStringLiteral("other:80"), 900);
+    EXPECT_EQ(heard, QStringList{QStringLiteral("c other:80 wait 900")});
+    pacer.leave(a);
+    pacer.leave(c);
+    EXPECT_EQ(pacer.ceiling(), 1);
+    // The program's runs share one pacer while any of them is alive.
+    const std::shared_ptr<HostPacer> one = sharedHostPacer();
+    EXPECT_EQ(sharedHostPacer().get(), one.get());
+}
+
 } // namespace
