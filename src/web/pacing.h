@@ -215,7 +215,8 @@ public:
     bool pause(int ms);
     // Gives the slot back at the worker's end.
     void finish();
-    // True once a wait was cut short by the stop flag.
+    // True once a wait (for the site, or for a request to be let through) was cut short by the
+    // stop flag.
     bool interrupted() const { return m_interrupted; }
 
 private:
