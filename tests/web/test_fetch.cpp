@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTest>
 #include <QTemporaryFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -479,6 +480,30 @@ TEST_F(Fetch, OutsideARunAShortRetryAfterIsWaitedForWithinItsBound)
             EXPECT_GE(site.arrivals[1] - site.arrivals[0], c.leastGapMs);
         }
     }
+}
+
+// The user who cancels a busy wait does not sit out the site's Retry-After.
+TEST_F(Fetch, CancellingEndsAWaitForRetryAfterOutsideARun)
+{
+    PushingBackSite site;
+    site.retryAfter = [] { return QByteArray::number(INT_USER_RETRY_AFTER_MAX_SECONDS); };
+    site.serve(server, QStringLiteral("/cancelled"));
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    std::thread user([cancel] {
+        QThread::msleep(200);
+        cancel->store(true);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    FetchFailure failure;
+    {
+        const FetchCancelScope scope(cancel);
+        EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/cancelled")), 5, 0, &failure));
+    }
+    user.join();
+    EXPECT_LT(waited.elapsed(), INT_USER_RETRY_AFTER_MAX_SECONDS * 1000 / 2); // not the whole wait
+    EXPECT_EQ(site.arrivals.size(), 1);
+    EXPECT_EQ(failure.error, QStringLiteral("已取消"));
 }
 
 TEST_F(Fetch, ARetryAfterAboveTheBoundFailsTheFetchWithAMessage)
