@@ -23,6 +23,19 @@ QString firstText(const HtmlDocument &doc, const QString &tag)
 
 } // namespace
 
+bool isChapterLink(const QString &link)
+{
+    const QString l = link.trimmed();
+    if (l.isEmpty() || l.startsWith(u'#'))
+        return false;
+    for (const QLatin1String scheme : {QLatin1String("javascript:"), QLatin1String("mailto:"), QLatin1String("tel:"),
+                                       QLatin1String("data:")}) {
+        if (l.startsWith(scheme, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
 ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model,
                                        const QString &name, const QString &attribute, const QString &value,
                                        int regular)
@@ -44,8 +57,14 @@ ChapterHyperlinks getChapterHyperlinks(const HtmlDocument &doc, const QString &u
             link = getDownSubtagContent(node);
         if (link.isEmpty())
             link = getUpSubtagContent(node->parent);
-        if (link.isEmpty())
+        // A tag without any link (a volume heading among the chapters) is no link at all; an
+        // empty href ("<a href>") is one that leads nowhere.
+        if (link.isEmpty() && !(node->isElement() && node->hasAttribute(QStringLiteral("href"))))
             continue;
+        if (!isChapterLink(link)) {
+            ++result.notChapters;
+            continue;
+        }
         result.links.append(getWholeURL(link, url));
         result.names.append(nodeText(node).remove(lineBreaks));
     }

@@ -12,10 +12,18 @@ namespace tess {
 struct ChapterHyperlinks {
     QStringList names;
     QStringList links;
+    // Selected links that lead to no page (isChapterLink false), left out of the lists.
+    int notChapters = 0;
 };
 
+// False for a link that can never be fetched as a chapter: an empty or fragment-only link
+// ("#", "#top") and the schemes javascript:, mailto:, tel: and data: (a mobile site's
+// "javascript:cid(1)" would otherwise become "https://host/book/javascript:cid(1)").
+bool isChapterLink(const QString &link);
+
 // The chapters found in `html`, the text of the contents page at `url`, by the contents rule.
-// Names keep their blanks (callers trim them) but lose every line break; duplicates are kept.
+// Names keep their blanks (callers trim them) but lose every line break; duplicates are kept;
+// links that are no chapter are left out and counted.
 ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model,
                                        const QString &name, const QString &attribute, const QString &value,
                                        int regular);

@@ -17,6 +17,13 @@ bool isAutoCode(const QString &code)
            c == QStringLiteral("自动检测");
 }
 
+QString notChaptersMessage(const ChapterHyperlinks &chapters)
+{
+    if (chapters.notChapters == 0)
+        return {};
+    return QStringLiteral("略去了@1 %1 @1个不是章节的链接（javascript:、mailto:、tel:、data: 或页内链接）。").arg(chapters.notChapters);
+}
+
 namespace {
 
 // The last number of a link as digits without leading zeros, "" when it has none.
@@ -62,6 +69,7 @@ ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, Chapt
     for (const ChapterHyperlinks &page : pages) {
         joined.names += page.names;
         joined.links += page.links;
+        joined.notChapters += page.notChapters;
     }
     QHash<QString, qsizetype> first, last;
     first.reserve(joined.links.size());
@@ -92,6 +100,7 @@ ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, Chapt
             kept = lastKept;
     }
     ChapterHyperlinks result;
+    result.notChapters = joined.notChapters;
     result.names.reserve(kept.size());
     result.links.reserve(kept.size());
     for (const qsizetype i : std::as_const(kept)) {

@@ -48,6 +48,9 @@ struct ContentsPage {
 // the book's last chapters to its front. `all` gets the lists joined with their repeats.
 ChapterHyperlinks joinContentsPages(const QList<ChapterHyperlinks> &pages, ChapterHyperlinks *all = nullptr);
 
+// What the contents reading left out as no chapter ("" when nothing), with emphasis markers.
+QString notChaptersMessage(const ChapterHyperlinks &chapters);
+
 // True for the encodings that mean "detect it": "自动检测", "auto" or nothing.
 bool isAutoCode(const QString &code);
 

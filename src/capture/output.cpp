@@ -1,5 +1,7 @@
 #include "capture/output.h"
 
+#include "base/console.h"
+
 #include "capture/epub.h"
 #include "capture/texttools.h"
 #include "capture/zipfile.h"
@@ -109,9 +111,13 @@ QString legalFileName(const QString &name)
         out.replace(pos, m.capturedLength(), convertB2Q(m.captured()));
         pos += 1;
     }
+    // A terminal escape ("ESC [31m") goes as a whole, not only its ESC.
+    static const QRegularExpression escape(QStringLiteral("\\x1B(\\[[0-?]*[ -/]*[@-~]|[@-_])?"));
+    out.remove(escape);
     // Control characters from a page (tabs, stray line breaks, U+0001...) make names that archives
-    // refuse, file managers cannot show and other systems forbid.
-    out.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    // refuse, file managers cannot show and other systems forbid; the bidirectional controls
+    // make a name read differently from the file it is ("txt.exe" shown for "exe.txt").
+    out.removeIf([](QChar c) { return c.category() == QChar::Other_Control || isConsoleControl(c); });
     return out;
 }
 

@@ -57,10 +57,9 @@ WizardRuleList wizardList(const QStringList &values, const QString &code, const 
 
 int runAdd(const QStringList &arguments)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "由目录页新建下载任务（同生成任务窗口），输出任务编号。规则取自该网址所属的预设网站，给出的选项优先"));
-    p.addPositionalArgument(QStringLiteral("CONTENTS_URL"), QStringLiteral("目录页地址"));
+    CommandLine p(QStringLiteral("add"), QStringLiteral(
+        "由目录页新建下载任务（同生成任务窗口），把任务编号写到标准输出。规则取自该网址所属的预设网站，给出的选项优先"));
+    p.addPositional(QStringLiteral("CONTENTS_URL"), QStringLiteral("目录页地址"));
     p.addOptions({
         {QStringLiteral("model"), QStringLiteral("目录规则：选择模式 0-5"), QStringLiteral("N")},
         {QStringLiteral("tag"), QStringLiteral("目录规则：标签名"), QStringLiteral("T")},
@@ -101,7 +100,7 @@ int runAdd(const QStringList &arguments)
         {QStringLiteral("dedupe"), QStringLiteral("删除重复章节：first 保留前面（删重1），last 保留后面（删重2）"),
          QStringLiteral("first|last")},
     });
-    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     const QString url = p.positionalArguments().first().trimmed();
     // Asked before any page is fetched: the answer does not depend on it.
@@ -147,7 +146,7 @@ int runAdd(const QStringList &arguments)
         if (!p.isSet(name))
             continue;
         int v = 0;
-        if (!intOption(p, name, o.low, o.high, 0, &v))
+        if (!p.intOption(name, o.low, o.high, 0, &v))
             return Usage;
         rules[o.entry] = QString::number(v);
     }
@@ -170,31 +169,41 @@ int runAdd(const QStringList &arguments)
     if (p.isSet(QStringLiteral("regular")))
         rules[DirRegular] = QStringLiteral("1");
     if (p.isSet(QStringLiteral("ad-plain")) && p.isSet(QStringLiteral("ad-regular")))
-        return usageError(QStringLiteral("--ad-plain 与 --ad-regular 不能同时使用"));
+        return p.usageError(QStringLiteral("--ad-plain 与 --ad-regular 不能同时使用"));
     if (p.isSet(QStringLiteral("ad-plain")))
         rules[AdRegular] = QStringLiteral("0");
     if (p.isSet(QStringLiteral("ad-regular")))
         rules[AdRegular] = QStringLiteral("1");
     haveContentsRule = haveContentsRule || p.isSet(QStringLiteral("model"));
     haveTextRule = haveTextRule || p.isSet(QStringLiteral("text-model"));
-    if (!haveContentsRule || !haveTextRule)
-        return failure(QStringLiteral("未找到“%1”的预设网站，请用 %2 给出规则")
-                           .arg(getDomainFromeUrl(url, 1),
-                                !haveContentsRule ? QStringLiteral("--model 等选项给出目录") : QStringLiteral("--text-model 等选项给出正文")));
+    if (!haveContentsRule || !haveTextRule) {
+        QStringList missing;
+        if (!haveContentsRule)
+            missing << QStringLiteral("--model 等选项给出目录规则");
+        if (!haveTextRule)
+            missing << QStringLiteral("--text-model 等选项给出正文规则");
+        return p.usageError(QStringLiteral("未找到“%1”的预设网站，请用 %2")
+                                .arg(getDomainFromeUrl(url, 1), missing.join(QStringLiteral("，用 "))));
+    }
+    for (const QString &name : {QStringLiteral("page-code"), QStringLiteral("text-code")}) {
+        QString code;
+        if (p.isSet(name) && !p.codeOption(name, true, &code))
+            return Usage;
+    }
 
     int saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);
-    if (!intOption(p, QStringLiteral("save-model"), 0, 7, saveModel, &saveModel))
+    if (!p.intOption(QStringLiteral("save-model"), 0, 7, saveModel, &saveModel))
         return Usage;
     QString code = settings::readText(settings::Key::Code, settings::Reader::TaskGeneration);
     if (p.isSet(QStringLiteral("code"))) {
         const int index = codeIndex(p.value(QStringLiteral("code")).trimmed());
         if (index < 1)
-            return usageError(QStringLiteral("--code 必须是以下之一：%1").arg(outputCodes().join(QStringLiteral(", "))));
+            return p.usageError(QStringLiteral("--code 必须是以下之一：%1").arg(outputCodes().join(QStringLiteral(", "))));
         code = STRS_COMBOBOX_CODE.at(index);
     }
     const QString dedupe = p.value(QStringLiteral("dedupe"));
     if (!dedupe.isEmpty() && dedupe != QLatin1String("first") && dedupe != QLatin1String("last"))
-        return usageError(QStringLiteral("--dedupe 必须是 first 或 last，而不是“%1”").arg(dedupe));
+        return p.usageError(QStringLiteral("--dedupe 必须是 first 或 last，而不是“%1”").arg(dedupe));
 
     // The contents test, as `toc` runs it.
     initHttpClient();
@@ -213,6 +222,8 @@ int runAdd(const QStringList &arguments)
         return failure(QStringLiteral("无法打开第%1页目录页：%2，任务未保存").arg(page.pages + 1).arg(page.failed.first()));
     if (page.capped)
         err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
+    if (const QString note = notChaptersMessage(page.chapters); !note.isEmpty())
+        err(withoutMarkers(note) + u'\n');
     if (page.chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".
@@ -254,6 +265,6 @@ int runAdd(const QStringList &arguments)
 
 } // namespace
 
-TESS_CLI_COMMAND("add", "由目录页新建任务：add CONTENTS_URL（规则取自预设网站或选项）", runAdd);
+TESS_CLI_COMMAND("add", "由目录页新建任务（规则取自预设网站或选项），输出任务编号", runAdd);
 
 } // namespace tess::cli

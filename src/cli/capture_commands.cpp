@@ -10,7 +10,6 @@
 #include "web/fetch.h"
 #include "web/htmltree.h"
 
-#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,9 +21,8 @@ namespace {
 
 int runToc(const QStringList &arguments)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("按目录规则列出书名与章节链接"));
-    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("目录页地址"));
+    CommandLine p(QStringLiteral("toc"), QStringLiteral("按目录规则列出书名与章节链接：第一行 BOOK<TAB>书名，其后每章一行 序号<TAB>章节名<TAB>地址"));
+    p.addPositional(QStringLiteral("URL"), QStringLiteral("目录页地址"));
     p.addOptions(selectionOptions(QStringLiteral("属性值或关键字")));
     p.addOptions({
         {QStringLiteral("regular"), QStringLiteral("属性值为正则表达式")},
@@ -34,14 +32,15 @@ int runToc(const QStringList &arguments)
         {QStringLiteral("next-text"),
          QStringLiteral("目录分多页时“下一页”链接的文字，多个用 | 分隔；各页章节按顺序合并，重复链接只留一个"),
          QStringLiteral("T")},
-        {QStringLiteral("json"), QStringLiteral("以 JSON 输出")},
     });
-    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+    p.addJsonOption(QStringLiteral("{\"book\": 书名, \"chapters\": [{\"name\": 章节名, \"url\": 地址}, …], \"skipped\": 不是章节的链接数}"));
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
+        return p.usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
     int model = 0;
-    if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model))
+    QString code;
+    if (!p.intOption(QStringLiteral("model"), 0, 5, 0, &model) || !p.codeOption(QStringLiteral("code"), true, &code))
         return Usage;
 
     const QString bookTag = p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
@@ -58,7 +57,7 @@ int runToc(const QStringList &arguments)
                             p.value(QStringLiteral("book-value")),
                             p.value(QStringLiteral("next-text"))};
     const QString url = p.positionalArguments().first();
-    const ContentsPage page = readContentsPage(url, p.value(QStringLiteral("code")), rule);
+    const ContentsPage page = readContentsPage(url, code, rule);
     if (!page.ruleError.isEmpty())
         return failure(page.ruleError);
     if (!page.fetched)
@@ -70,18 +69,22 @@ int runToc(const QStringList &arguments)
     if (page.capped)
         err(QStringLiteral("目录页过多，只读取了前 %1 页\n").arg(page.pages));
     const ChapterHyperlinks &chapters = page.chapters;
+    if (const QString note = notChaptersMessage(chapters); !note.isEmpty())
+        err(withoutMarkers(note) + u'\n');
     if (chapters.links.isEmpty())
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     QString book = page.book;
     if (book.isEmpty())
         book = STR_UNNAMED_BOOK;
 
-    if (p.isSet(QStringLiteral("json"))) {
+    if (p.json()) {
         QJsonArray list;
         for (qsizetype i = 0; i < chapters.links.size(); ++i)
             list.append(QJsonObject{{QStringLiteral("name"), chapters.names.at(i).trimmed()},
                                     {QStringLiteral("url"), chapters.links.at(i)}});
-        const QJsonObject root{{QStringLiteral("book"), book}, {QStringLiteral("chapters"), list}};
+        const QJsonObject root{{QStringLiteral("book"), book},
+                               {QStringLiteral("chapters"), list},
+                               {QStringLiteral("skipped"), chapters.notChapters}};
         out(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
         return Ok;
     }
@@ -98,9 +101,8 @@ int runToc(const QStringList &arguments)
 
 int runChapter(const QStringList &arguments)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("按正文规则捕获一章，输出章节文件将保存的文字（LF 换行）"));
-    p.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("章节首页地址"));
+    CommandLine p(QStringLiteral("chapter"), QStringLiteral("按正文规则捕获一章，输出章节文件将保存的文字（LF 换行，末尾加一个换行）"));
+    p.addPositional(QStringLiteral("URL"), QStringLiteral("章节首页地址"));
     p.addOptions(selectionOptions(QStringLiteral("属性值")));
     p.addOptions({
         {QStringLiteral("pages"),
@@ -122,21 +124,23 @@ int runChapter(const QStringList &arguments)
         {QStringLiteral("ad2"), QStringLiteral("清除表达式2"), QStringLiteral("E")},
         {QStringLiteral("ad-plain"), QStringLiteral("清除表达式按原文匹配（默认为正则表达式）")},
     });
-    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+    p.addJsonOption(QStringLiteral("{\"text\": 正文, \"pages\": [各页地址], \"failed\": [无法打开的页面地址]}"));
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
+        return p.usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
     int model = 0, pages = 1, pageModel = 0, trim = 0, ahead = 0, behind = 0;
-    if (!intOption(p, QStringLiteral("model"), 0, 5, 0, &model) ||
-        !intOption(p, QStringLiteral("pages"), 0, 1000, 1, &pages) ||
-        !intOption(p, QStringLiteral("page-model"), 0, 2, 0, &pageModel) ||
-        !intOption(p, QStringLiteral("trim"), 0, 6, 0, &trim) ||
-        !intOption(p, QStringLiteral("ahead"), 0, 100000, 0, &ahead) ||
-        !intOption(p, QStringLiteral("behind"), 0, 100000, 0, &behind))
+    QString code;
+    if (!p.intOption(QStringLiteral("model"), 0, 5, 0, &model) ||
+        !p.intOption(QStringLiteral("pages"), 0, 1000, 1, &pages) ||
+        !p.intOption(QStringLiteral("page-model"), 0, 2, 0, &pageModel) ||
+        !p.intOption(QStringLiteral("trim"), 0, 6, 0, &trim) ||
+        !p.intOption(QStringLiteral("ahead"), 0, 100000, 0, &ahead) ||
+        !p.intOption(QStringLiteral("behind"), 0, 100000, 0, &behind) ||
+        !p.codeOption(QStringLiteral("code"), true, &code))
         return Usage;
 
     const QString url = p.positionalArguments().first();
-    QString code = p.value(QStringLiteral("code"));
     // Detecting the encoding fetches the first page; that response is the chapter's first page too.
     OptionalResponse first;
     if (isAutoCode(code)) {
@@ -161,36 +165,53 @@ int runChapter(const QStringList &arguments)
         err(QStringLiteral("无法打开页面：%1\n").arg(failed));
     if (!isCapturedText(texts))
         return failure(QStringLiteral("章节捕获失败：首页正文不足 %1 个字符。").arg(INT_MIN_COUNT_ERR_TEXT));
-    out(joinChapterText(texts));
+    if (p.json()) {
+        const QJsonObject root{{QStringLiteral("text"), joinChapterText(texts)},
+                               {QStringLiteral("pages"), QJsonArray::fromStringList(texts.urls)},
+                               {QStringLiteral("failed"), QJsonArray::fromStringList(texts.failed)}};
+        out(QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented)));
+        return Ok;
+    }
+    outRaw(joinChapterText(texts) + u'\n');
     return Ok;
 }
 
 int runOutput(const QStringList &arguments)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("把章节文件按输出方式生成最终文件"));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("章节文件，按章节顺序"),
-                            QStringLiteral("FILE..."));
+    CommandLine p(QStringLiteral("output"),
+                  QStringLiteral("把章节文件按输出方式生成最终文件：消息写到标准错误，生成的文件（输出方式 0 为文件夹）写到标准输出"));
+    p.addPositional(QStringLiteral("FILE"), QStringLiteral("章节文件，按章节顺序"), QStringLiteral("FILE..."));
     p.addOptions({
-        {QStringLiteral("model"), QStringLiteral("输出方式 0-7"), QStringLiteral("N")},
-        {QStringLiteral("name"), QStringLiteral("书名"), QStringLiteral("BOOK")},
+        {QStringLiteral("model"), QStringLiteral("输出方式 0-7（必需）"), QStringLiteral("N")},
+        {QStringLiteral("name"), QStringLiteral("书名（必需）"), QStringLiteral("BOOK")},
         {QStringLiteral("code"), QStringLiteral("输出编码（默认 UTF-8）"), QStringLiteral("ENC"),
          SRE_CONVER_CODE},
     });
-    if (const int rc = parse(p, arguments, 1, -1); rc >= 0)
+    if (const int rc = p.parse(arguments, 1, -1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")) || !p.isSet(QStringLiteral("name")))
-        return usageError(QStringLiteral("需要 --model 和 --name"));
+        return p.usageError(QStringLiteral("需要 --model 和 --name"));
     int model = 0;
-    if (!intOption(p, QStringLiteral("model"), 0, 7, 0, &model))
+    if (!p.intOption(QStringLiteral("model"), 0, 7, 0, &model))
         return Usage;
+    const QString code = p.value(QStringLiteral("code")).trimmed();
+    if (codeIndex(code) < 1)
+        return p.usageError(QStringLiteral("--code 必须是以下之一：%1").arg(outputCodes().join(QStringLiteral(", "))));
     QStringList files;
-    for (const QString &file : p.positionalArguments())
-        files.append(QFileInfo(file).absoluteFilePath());
-    const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(),
-                                           p.value(QStringLiteral("code")));
-    out(withoutMarkers(r.message) + u'\n' + r.path + u'\n');
-    return r.ok ? Ok : Failed;
+    for (const QString &file : p.positionalArguments()) {
+        const QFileInfo info(file);
+        // Every model works on the chapter files: one that is missing is no book.
+        if (!info.isFile())
+            return failure(QStringLiteral("章节文件不存在：%1").arg(file));
+        files.append(info.absoluteFilePath());
+    }
+    const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(), code);
+    if (!r.message.isEmpty())
+        err(withoutMarkers(r.message) + u'\n');
+    if (!r.ok)
+        return Failed;
+    out(r.path + u'\n');
+    return Ok;
 }
 
 } // namespace

@@ -26,9 +26,18 @@ int usageError(const QString &reason);
 int failure(const QString &reason);
 // A program message without its emphasis markers, which mean nothing on a terminal.
 QString withoutMarkers(QString message);
-// Writes text to stdout / stderr as UTF-8.
+// Writes text to stdout / stderr as UTF-8, with the characters that would steer the terminal
+// written as "\uXXXX" (see shownOnConsole).
 void out(const QString &text);
 void err(const QString &text);
+// Writes text to stdout as it is: a page or a chapter's text, which a script takes whole.
+void outRaw(const QString &text);
+// A text as one field of a tab-separated line: tabs and line breaks become blanks.
+QString oneField(QString text);
+// Checks and sets up the program's databases as the windowed program does at start (each
+// table of system.db and task.db made when missing); false, with the reason written, when a
+// database cannot be opened or written.
+bool setUpDatabases();
 // A progress line of long work (run, update, import): on a terminal it replaces the previous
 // progress line in place; otherwise (a file, a pipe) it is written as a plain line.
 void progress(const QString &text);

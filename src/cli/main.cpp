@@ -1,9 +1,11 @@
 // tessarine-cli: the program's functions from the command line, without windows.
 
+#include "base/console.h"
 #include "base/constants.h"
 #include "base/programfolder.h"
 #include "cli/cli.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,16 +53,21 @@ QString exampleOf(const QString &command)
 
 QString helpText()
 {
-    QString text = QStringLiteral("用法: tessarine-cli [--home DIR] COMMAND [ARGS...]\n\n"
-                                  "  --home DIR   程序文件夹，可写在命令前后（默认：可执行文件所在文件夹；程序安装在系统文件夹\n"
-                                  "               或该文件夹不可写时，为用户数据文件夹 ~/.local/share/Tessarine）\n"
-                                  "  --version    显示版本和所用的程序文件夹\n  --help       显示本帮助\n\n命令:\n");
+    QString text = QStringLiteral("用法：tessarine-cli [选项] 命令 [参数...]\n"
+                                  "不开窗口使用程序的功能；消息写到标准错误，供脚本读取的结果写到标准输出。\n"
+                                  "退出码：0 成功，1 失败，2 用法错误。\n\n"
+                                  "选项：\n"
+                                  "  --home DIR     程序文件夹，可写在命令前后（默认：可执行文件所在文件夹；程序安装在系统文件夹\n"
+                                  "                 或该文件夹不可写时，为用户数据文件夹 ~/.local/share/Tessarine）\n"
+                                  "  -v, --version  显示版本和所用的程序文件夹\n"
+                                  "  -h, --help     显示本帮助\n\n"
+                                  "命令：\n");
     for (const Command &c : commands()) {
-        text += QStringLiteral("  %1  %2\n").arg(c.name, -10).arg(c.summary);
+        text += QStringLiteral("  %1  %2\n").arg(c.name, -9).arg(c.summary);
         if (const QString example = exampleOf(c.name); !example.isEmpty())
-            text += QStringLiteral("              例：%1\n").arg(example);
+            text += QStringLiteral("             例：%1\n").arg(example);
     }
-    text += QStringLiteral("\n'tessarine-cli COMMAND --help' 或 'tessarine-cli help COMMAND' 显示命令的参数。\n");
+    text += QStringLiteral("\ntessarine-cli 命令 --help 或 tessarine-cli help 命令 显示命令的选项。\n");
     return text;
 }
 } // namespace
@@ -77,7 +84,7 @@ namespace {
 bool progressShown = false; // a progress line stands on the terminal without its line break
 }
 
-void out(const QString &text)
+void outRaw(const QString &text)
 {
     if (progressShown && isatty(fileno(stdout)) && isatty(fileno(stderr))) {
         writeTo(stderr, QStringLiteral("\n"));
@@ -86,13 +93,15 @@ void out(const QString &text)
     writeTo(stdout, text);
 }
 
+void out(const QString &text) { outRaw(shownOnConsole(text)); }
+
 void err(const QString &text)
 {
     if (progressShown) {
         writeTo(stderr, QStringLiteral("\n"));
         progressShown = false;
     }
-    writeTo(stderr, text);
+    writeTo(stderr, shownOnConsole(text));
 }
 
 void progress(const QString &text)
@@ -102,12 +111,37 @@ void progress(const QString &text)
         err(text + u'\n');
         return;
     }
-    QString line = text;
+    QString line = shownOnConsole(text);
     line.replace(u'\n', u' ');
     // "\r" goes back to the line's start, "ESC [K" clears what a longer line left behind.
     writeTo(stderr, QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
     std::fflush(stderr);
     progressShown = true;
+}
+
+QString oneField(QString text)
+{
+    for (QChar &c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    }
+    return text;
+}
+
+bool setUpDatabases()
+{
+    for (const QString &file : {STR_SETUP_DB, STR_TASK_DB}) {
+        if (const QString reason = checkDatabaseFile(file); !reason.isEmpty()) {
+            failure(QStringLiteral("无法打开数据库文件 %1：%2").arg(databasePath(file), reason));
+            return false;
+        }
+    }
+    const bool system = schema::createSetupTable() && schema::createSiteTables() && schema::createLogTable();
+    if (!system || !schema::createTaskTablesAtStartup()) {
+        failure(QStringLiteral("无法在数据库文件 %1 中建立数据表").arg(databasePath(system ? STR_TASK_DB : STR_SETUP_DB)));
+        return false;
+    }
+    return true;
 }
 
 int usageError(const QString &reason)
@@ -190,7 +224,7 @@ int main(int argc, char **argv)
             out(helpText());
             return Ok;
         }
-        args = {args[1], QStringLiteral("--help")};
+        args = args.mid(1) << QStringLiteral("--help");
     }
     for (const Command &c : commands()) {
         if (c.name != args.first())

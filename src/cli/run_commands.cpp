@@ -2,16 +2,16 @@
 
 #include "base/constants.h"
 #include "cli/cli.h"
+#include "cli/options.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
-#include "storage/schema.h"
 #include "web/fetch.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tess::cli {
 
@@ -19,60 +19,58 @@ namespace {
 
 int runTasks(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("列出已保存的任务：编号、书名、章节数、已下载章节数"));
-    parser.addHelpOption();
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        out(parser.helpText());
-        return Ok;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("tasks 不接受参数"));
-    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
-        return Ok; // no task was ever stored
+    CommandLine p(QStringLiteral("tasks"), QStringLiteral("列出已保存的任务，每个任务一行：编号<TAB>书名<TAB>章节数<TAB>已下载章节数"));
+    p.addJsonOption(QStringLiteral("[{\"id\": 编号, \"name\": 书名, \"chapters\": 章节数, \"downloaded\": 已下载章节数, \"save\": 保存文件夹}, …]"));
+    if (const int rc = p.parse(arguments, 0, 0); rc >= 0)
+        return rc;
+    if (!setUpDatabases())
+        return Failed;
+    DbRows rows;
     try {
-        const DbRows rows = getDatabFromSQL(
+        rows = getDatabFromSQL(
             QStringLiteral("SELECT t.id, t.name, "
                            "(SELECT COUNT(*) FROM ChaptersList c WHERE c.task_id = t.id), "
-                           "(SELECT COUNT(*) FROM ChaptersList c WHERE c.task_id = t.id AND c.complete = 1) "
+                           "(SELECT COUNT(*) FROM ChaptersList c WHERE c.task_id = t.id AND c.complete = 1), "
+                           "t.save "
                            "FROM CaptureTask t ORDER BY t.id"),
             {}, STR_TASK_DB);
-        for (const DbRow &r : rows) {
-            QString name = r.value(1).toString();
-            name.replace(QRegularExpression(QStringLiteral("[\\t\\r\\n]")), QStringLiteral(" "));
-            out(QStringLiteral("%1\t%2\t%3\t%4\n").arg(r.value(0).toLongLong()).arg(name).arg(r.value(2).toInt()).arg(r.value(3).toInt()));
-        }
     } catch (const DatabaseError &e) {
         return failure(QStringLiteral("无法读取 %1：%2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
     }
+    if (p.json()) {
+        QJsonArray list;
+        for (const DbRow &r : rows)
+            list.append(QJsonObject{{QStringLiteral("id"), r.value(0).toLongLong()},
+                                    {QStringLiteral("name"), r.value(1).toString()},
+                                    {QStringLiteral("chapters"), r.value(2).toInt()},
+                                    {QStringLiteral("downloaded"), r.value(3).toInt()},
+                                    {QStringLiteral("save"), r.value(4).toString()}});
+        out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return Ok;
+    }
+    for (const DbRow &r : rows)
+        out(QStringLiteral("%1\t%2\t%3\t%4\n")
+                .arg(r.value(0).toLongLong())
+                .arg(oneField(r.value(1).toString()))
+                .arg(r.value(2).toInt())
+                .arg(r.value(3).toInt()));
     return Ok;
 }
 
 int runRun(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("下载一个已保存的任务，与以开始模式打开的任务捕获窗口相同"));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("TASK_ID"), QStringLiteral("任务编号（见 tasks）"));
-    const QCommandLineOption modeOption(QStringLiteral("mode"), QStringLiteral("smart（智能，默认）、multi（多线程）或 single（单线程）"),
-                                        QStringLiteral("MODE"), QStringLiteral("smart"));
-    parser.addOption(modeOption);
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        out(parser.helpText());
-        return Ok;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1)
-        return usageError(QStringLiteral("run 需要且只需要一个任务编号（见 tasks）"));
+    CommandLine p(QStringLiteral("run"), QStringLiteral("下载一个已保存的任务，与以开始模式打开的任务捕获窗口相同：进度与消息写到标准错误"));
+    p.addPositional(QStringLiteral("TASK_ID"), QStringLiteral("任务编号（见 tasks）"));
+    p.addOption({QStringLiteral("mode"), QStringLiteral("smart（智能，默认）、multi（多线程）或 single（单线程）"),
+                 QStringLiteral("MODE"), QStringLiteral("smart")});
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
+        return rc;
+    const QStringList positional = p.positionalArguments();
     bool numeric = false;
     const qint64 taskId = positional.first().toLongLong(&numeric);
     if (!numeric || taskId <= 0)
-        return usageError(QStringLiteral("任务编号必须是正整数，而不是“%1”").arg(positional.first()));
-    const QString mode = parser.value(modeOption);
+        return p.usageError(QStringLiteral("任务编号必须是正整数，而不是“%1”").arg(positional.first()));
+    const QString mode = p.value(QStringLiteral("mode"));
     int startMode = 0;
     if (mode == QLatin1String("smart"))
         startMode = StartSmart;
@@ -81,12 +79,9 @@ int runRun(const QStringList &arguments)
     else if (mode == QLatin1String("single"))
         startMode = StartSingle;
     else
-        return usageError(QStringLiteral("--mode 必须是 smart、multi 或 single，而不是“%1”").arg(mode));
-    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
-        return failure(QStringLiteral("没有任务 %1：%2 不存在").arg(taskId).arg(databasePath(STR_TASK_DB)));
-
-    // The settings the run reads; a folder made by `add` alone may not have the table yet.
-    schema::createSetupTable();
+        return p.usageError(QStringLiteral("--mode 必须是 smart、multi 或 single，而不是“%1”").arg(mode));
+    if (!setUpDatabases())
+        return Failed;
     initHttpClient();
     CaptureScheduler scheduler;
     scheduler.setEngine(defaultRunEngine());
@@ -134,7 +129,7 @@ int runRun(const QStringList &arguments)
 
 } // namespace
 
-TESS_CLI_COMMAND("tasks", "列出已保存的任务（编号、书名、章节数、已下载数）", runTasks);
-TESS_CLI_COMMAND("run", "下载一个任务：run TASK_ID [--mode smart|multi|single]", runRun);
+TESS_CLI_COMMAND("tasks", "列出已保存的任务", runTasks);
+TESS_CLI_COMMAND("run", "下载一个任务", runRun);
 
 } // namespace tess::cli

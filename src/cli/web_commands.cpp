@@ -1,107 +1,76 @@
 // Subcommands for addresses and pages: resolve, domain, fetch.
 
+#include "capture/contentspage.h"
 #include "cli/cli.h"
+#include "cli/options.h"
 #include "web/fetch.h"
 #include "web/url.h"
-
-#include <QCommandLineParser>
 
 namespace tess::cli {
 
 namespace {
 
-// Parses a subcommand's arguments; false with `exitCode` set when the command should end now
-// (help shown, or a usage error reported).
-bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, int positionals, int &exitCode)
-{
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示帮助"));
-    parser.addOption(help);
-    if (!parser.parse(arguments)) {
-        exitCode = usageError(parser.errorText());
-        return false;
-    }
-    if (parser.isSet(help)) {
-        out(parser.helpText());
-        exitCode = Ok;
-        return false;
-    }
-    const qsizetype given = parser.positionalArguments().size();
-    if (given != positionals) {
-        exitCode = usageError(QStringLiteral("%1 needs %2 argument(s), got %3")
-                                  .arg(arguments.value(0))
-                                  .arg(positionals)
-                                  .arg(given));
-        return false;
-    }
-    return true;
-}
-
 int resolveCommand(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("LINK"), QStringLiteral("页面上的链接"));
-    parser.addPositionalArgument(QStringLiteral("BASE"), QStringLiteral("页面的地址"));
-    int code = Ok;
-    if (!parseArguments(parser, arguments, 2, code))
-        return code;
-    const QStringList p = parser.positionalArguments();
-    out(getWholeURL(p[0], p[1]) + u'\n');
+    CommandLine p(QStringLiteral("resolve"), QStringLiteral("把页面上的链接变成完整地址"));
+    p.addPositional(QStringLiteral("LINK"), QStringLiteral("页面上的链接"));
+    p.addPositional(QStringLiteral("BASE"), QStringLiteral("页面的地址"));
+    if (const int rc = p.parse(arguments, 2, 2); rc >= 0)
+        return rc;
+    const QStringList args = p.positionalArguments();
+    out(getWholeURL(args[0], args[1]) + u'\n');
     return Ok;
 }
 
 int domainCommand(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("地址"));
-    const QCommandLineOption hostOnly(QStringLiteral("host-only"), QStringLiteral("只输出主机名，不带协议"));
-    parser.addOption(hostOnly);
-    int code = Ok;
-    if (!parseArguments(parser, arguments, 1, code))
-        return code;
-    out(getDomainFromeUrl(parser.positionalArguments().first(), parser.isSet(hostOnly) ? 0 : 1) + u'\n');
+    CommandLine p(QStringLiteral("domain"), QStringLiteral("地址的协议和主机名"));
+    p.addPositional(QStringLiteral("URL"), QStringLiteral("地址"));
+    p.addOption({QStringLiteral("host-only"), QStringLiteral("只输出主机名，不带协议")});
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
+        return rc;
+    out(getDomainFromeUrl(p.positionalArguments().first(), p.isSet(QStringLiteral("host-only")) ? 0 : 1) + u'\n');
     return Ok;
 }
 
 int fetchCommand(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("网页地址"));
-    const QCommandLineOption codeOption(QStringLiteral("code"), QStringLiteral("网页编码（auto：自动检测）"),
-                                        QStringLiteral("NAME"), QStringLiteral("auto"));
-    const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QStringLiteral("超时秒数"),
-                                           QStringLiteral("S"), QStringLiteral("15"));
-    const QCommandLineOption tryOption(QStringLiteral("try"), QStringLiteral("失败后重试次数"),
-                                       QStringLiteral("N"), QStringLiteral("3"));
-    const QCommandLineOption squeezeOption(QStringLiteral("del-blank"), QStringLiteral("删除标签之间的空白"));
-    parser.addOptions({codeOption, timeoutOption, tryOption, squeezeOption});
-    int code = Ok;
-    if (!parseArguments(parser, arguments, 1, code))
-        return code;
-    bool ok = false;
-    const int timeout = parser.value(timeoutOption).toInt(&ok);
-    if (!ok || timeout < 1)
-        return usageError(QStringLiteral("--timeout 需要大于 0 的整数秒数"));
-    const int tries = parser.value(tryOption).toInt(&ok);
-    if (!ok || tries < 0)
-        return usageError(QStringLiteral("--try 需要 0 或更大的整数"));
-    const QString url = parser.positionalArguments().first();
+    CommandLine p(QStringLiteral("fetch"),
+                  QStringLiteral("下载并解码网页：正文写到标准输出，状态与编码写到标准错误；HTTP 错误状态（400 以上）时正文照写，退出码为 1"));
+    p.addPositional(QStringLiteral("URL"), QStringLiteral("网页地址"));
+    p.addOptions({
+        {QStringLiteral("code"), QStringLiteral("网页编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
+         QStringLiteral("auto")},
+        {QStringLiteral("timeout"), QStringLiteral("超时秒数"), QStringLiteral("S"), QStringLiteral("15")},
+        {QStringLiteral("try"), QStringLiteral("失败后重试次数"), QStringLiteral("N"), QStringLiteral("3")},
+        {QStringLiteral("del-blank"), QStringLiteral("删除标签之间的空白")},
+    });
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
+        return rc;
+    int timeout = 15, tries = 3;
+    QString encoding;
+    if (!p.intOption(QStringLiteral("timeout"), 1, 3600, 15, &timeout) || !p.intOption(QStringLiteral("try"), 0, 100, 3, &tries) ||
+        !p.codeOption(QStringLiteral("code"), true, &encoding))
+        return Usage;
+    const QString url = p.positionalArguments().first();
 
-    const OptionalResponse res = getHtmlRequests(url, timeout, tries);
+    FetchFailure failed;
+    const OptionalResponse res = getHtmlRequests(url, timeout, tries, &failed);
     if (!res)
-        return failure(QStringLiteral("%1 没有应答").arg(url));
-    QString encoding = parser.value(codeOption);
-    if (encoding.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0)
+        return failure(QStringLiteral("无法下载 %1：%2").arg(url, failed.error));
+    if (isAutoCode(encoding))
         encoding = getSiteCode(res);
     err(QStringLiteral("HTTP %1，编码 %2\n").arg(res->status).arg(encoding));
-    out(getHtmlContent(*res, parser.isSet(squeezeOption) ? 1 : 0, encoding));
+    outRaw(getHtmlContent(*res, p.isSet(QStringLiteral("del-blank")) ? 1 : 0, encoding));
+    if (!res->usable())
+        return failure(QStringLiteral("%1 的应答是 HTTP %2").arg(url).arg(res->status));
     return Ok;
 }
 
 } // namespace
 
-TESS_CLI_COMMAND("resolve", "resolve LINK BASE：把页面上的链接变成完整地址", resolveCommand);
-TESS_CLI_COMMAND("domain", "domain URL [--host-only]：地址的协议和主机名", domainCommand);
-TESS_CLI_COMMAND("fetch", "fetch URL [--code NAME|auto] [--timeout S] [--try N]：下载并解码网页",
-                 fetchCommand);
+TESS_CLI_COMMAND("resolve", "把页面上的链接变成完整地址", resolveCommand);
+TESS_CLI_COMMAND("domain", "地址的协议和主机名", domainCommand);
+TESS_CLI_COMMAND("fetch", "下载并解码网页", fetchCommand);
 
 } // namespace tess::cli

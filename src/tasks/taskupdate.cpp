@@ -246,6 +246,8 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
         if (result.recapture > 0)
             result.message += QStringLiteral("；已删除的@1 %1 @1个章节文件将重新下载，以生成完整的书").arg(result.recapture);
     }
+    if (const QString note = notChaptersMessage(page.chapters); !note.isEmpty())
+        result.message += QStringLiteral("；") + note;
     return result;
 }
 

@@ -251,6 +251,8 @@ QString getTextfileContent(const QString &file, const QString &code)
     return text;
 }
 
+bool isKnownEncoding(const QString &code) { return openConverter(code) != nullptr; }
+
 std::optional<QByteArray> encodeText(const QString &text, const QString &code, QString *reason)
 {
     // "UTF-16" is written little-endian behind the mark FF FE.
@@ -258,7 +260,7 @@ std::optional<QByteArray> encodeText(const QString &text, const QString &code, Q
     Converter conv = openConverter(utf16 ? QStringLiteral("UTF-16LE") : code);
     if (!conv) {
         if (reason)
-            *reason = QStringLiteral("unknown encoding %1").arg(code);
+            *reason = QStringLiteral("未知的编码“%1”").arg(code);
         return std::nullopt;
     }
     UErrorCode err = U_ZERO_ERROR;

@@ -92,6 +92,9 @@ QString getSiteCode(const OptionalResponse &res, const QString &code = SRE_CONVE
 // with `delBlank` the white space between tags is removed.
 QString getHtmlContent(const HttpResponse &res, int delBlank = 1, const QString &code = SRE_CONVER_CODE);
 
+// True when `code` names an encoding the program can read and write.
+bool isKnownEncoding(const QString &code);
+
 // Decodes bytes like getHtmlContent, without the white-space squeeze.
 QString decodeBytes(const QByteArray &bytes, const QString &code);
 

@@ -428,7 +428,7 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
         out.message = QStringLiteral("书籍名称未能捕获，建议重设其规则。");
     }
     if (page.chapters.links.isEmpty()) {
-        out.message += QStringLiteral("未能捕获到章节链接，请重设规则。");
+        out.message += notChaptersMessage(page.chapters) + QStringLiteral("未能捕获到章节链接，请重设规则。");
         return out;
     }
     out.ok = true;
@@ -439,6 +439,7 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
         out.message += QStringLiteral("第@1 %1 @1页目录页“@2%2@2”无法打开，目录不完整！").arg(page.pages + 1).arg(page.failed.first());
     if (page.capped)
         out.message += QStringLiteral("目录页过多，只读取了前@1 %1 @1页！").arg(page.pages);
+    out.message += notChaptersMessage(page.chapters);
     out.message += QStringLiteral("成功捕获到章节信息@1%1@1条，选中一章节后进入章节规则设定页。")
                        .arg(page.chapters.links.size());
     return out;

@@ -114,7 +114,7 @@ TEST_F(Cli, ChapterText)
                                QStringLiteral("3"), QStringLiteral("--page-part"), QStringLiteral("_2")} +
                    rule);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("老黄牵马，第一页正文。\n第二页：剑匣背在身后。\n第三页，<完> & 续。"));
+    EXPECT_EQ(r.out, QStringLiteral("老黄牵马，第一页正文。\n第二页：剑匣背在身后。\n第三页，<完> & 续。\n"));
     // Detecting the encoding (the default "auto") and reading the first page take one fetch.
     EXPECT_EQ(book.server.requestCount(QStringLiteral("/book/12/2.html")), 1);
 
@@ -124,7 +124,7 @@ TEST_F(Cli, ChapterText)
                         QStringLiteral("--ad-plain")} +
             rule);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("春秋八国，硝烟散尽。\n\n徐凤年骑马回城。"));
+    EXPECT_EQ(r.out, QStringLiteral("春秋八国，硝烟散尽。\n\n徐凤年骑马回城。\n"));
 
     r = run(QStringList{QStringLiteral("chapter"), book.chapterUrl(9)} + rule);
     EXPECT_EQ(r.code, 1);
@@ -165,14 +165,14 @@ TEST_F(Cli, PagedContentsAndNextLinkChapters)
                               QStringLiteral("--page-model"), QStringLiteral("2")};
     r = run(chapter + QStringList{QStringLiteral("--next-chapter"), base + QStringLiteral("2.html")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。"));
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。\n"));
     // Not told where the next chapter is, the link leads into it; own words that no link has.
     r = run(chapter);
-    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。\n\n第二章的正文。"));
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。\n\n第二章的正文。\n"));
     r = run(chapter + QStringList{QStringLiteral("--next-text"), QStringLiteral("翻页")});
-    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。"));
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n"));
     r = run(chapter + QStringList{QStringLiteral("--pages"), QStringLiteral("2")});
-    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。"));
+    EXPECT_EQ(r.out, QStringLiteral("\n第一章的上半部分。\n\n第一章的下半部分。\n"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("只捕获了前 2 页"))) << r.err.toStdString();
     EXPECT_EQ(run(chapter + QStringList{QStringLiteral("--page-model"), QStringLiteral("3")}).code, 2);
 }
@@ -191,7 +191,9 @@ TEST_F(Cli, OutputMergesChapterFiles)
                    files);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString path = dir.filePath(QStringLiteral("书.txt"));
-    EXPECT_EQ(r.out, QStringLiteral("已将所有章节合并到一文本文件中。\n%1\n").arg(path));
+    // The message goes to stderr, the book's path alone to stdout.
+    EXPECT_EQ(r.err, QStringLiteral("已将所有章节合并到一文本文件中。\n"));
+    EXPECT_EQ(r.out, path + u'\n');
     EXPECT_EQ(getTextfileContent(path, QStringLiteral("GBK")), QStringLiteral("\n\n正文1\n\n正文2"));
     EXPECT_FALSE(QFileInfo(files.first()).exists());
 
@@ -200,7 +202,8 @@ TEST_F(Cli, OutputMergesChapterFiles)
                         QStringLiteral("--name"), QStringLiteral("书")} +
             files);
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("未能生成输出文件"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(files.first())) << r.err.toStdString();
 }
 
 TEST_F(Cli, OutputOnAFullDiskKeepsEveryChapterFileAndTheEarlierBook)
@@ -226,7 +229,8 @@ TEST_F(Cli, OutputOnAFullDiskKeepsEveryChapterFileAndTheEarlierBook)
                              files);
         disk.empty();
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.out.contains(QStringLiteral("磁盘空间不足"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("磁盘空间不足"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
         for (int i = 0; i < files.size(); ++i)
             EXPECT_EQ(tess::test::readFile(files.at(i)), texts.at(i)) << i;
         EXPECT_EQ(tess::test::readFile(book), QByteArray("the earlier book"));

@@ -47,21 +47,23 @@ TEST(SitesCli, ListExportAndImportIntoAnotherFolder)
         const CliRun one = runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported,
                                                   QStringLiteral("2")});
         ASSERT_EQ(one.code, 0) << one.err.toStdString();
-        EXPECT_EQ(one.out, QStringLiteral("已成功将当前列表中的1个预设网站规则导出到“%1”文件中。\n").arg(exported));
+        EXPECT_TRUE(one.out.isEmpty());
+        EXPECT_EQ(one.err, QStringLiteral("已成功将当前列表中的1个预设网站规则导出到“%1”文件中。\n").arg(exported));
         EXPECT_EQ(runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported, QStringLiteral("9")})
                       .code,
                   1);
         const CliRun all = runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported});
         ASSERT_EQ(all.code, 0) << all.err.toStdString();
-        EXPECT_TRUE(all.out.contains(QStringLiteral("2个预设网站")));
+        EXPECT_TRUE(all.err.contains(QStringLiteral("2个预设网站"))) << all.err.toStdString();
     }
     QTemporaryDir target;
     const CliRun in = runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
     ASSERT_EQ(in.code, 0) << in.err.toStdString();
-    EXPECT_EQ(in.out, QStringLiteral("文件中共有2个预设网站，已成功导入2个。\n"));
-    EXPECT_EQ(in.err, QStringLiteral("50.00% 甲站\n100.00% 乙站\n"));
+    EXPECT_TRUE(in.out.isEmpty());
+    EXPECT_EQ(in.err, QStringLiteral("50.00% 甲站\n100.00% 乙站\n文件中共有2个预设网站，已成功导入2个。\n"));
     const CliRun again = runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
-    EXPECT_EQ(again.out, QStringLiteral("文件中共有2个预设网站，已成功导入0个。有2个预设网站已在数据库中！\n"));
+    EXPECT_TRUE(again.err.endsWith(QStringLiteral("文件中共有2个预设网站，已成功导入0个。有2个预设网站已在数据库中！\n")))
+        << again.err.toStdString();
     EXPECT_EQ(runCli(target.path(), {QStringLiteral("sites"), QStringLiteral("list")}).out,
               QStringLiteral("1\t甲站\thttps://a.com\n2\t乙站\thttps://b.com\n"));
 

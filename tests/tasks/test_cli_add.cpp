@@ -173,9 +173,15 @@ TEST_F(CliAdd, RefusesWithTheReason)
         const char *reason;
     };
     const Case cases[] = {
-        {"no rule", {}, 1, "预设网站"},
-        {"no text rule", {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")}, 1,
-         "--text-model"},
+        // Without a preset the rules are a usage error; both missing, both are named.
+        {"no rule", {}, 2, "--model 等选项给出目录规则，用 --text-model 等选项给出正文规则"},
+        {"no text rule", {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")}, 2,
+         "请用 --text-model 等选项给出正文规则（"},
+        {"no contents rule", {QStringLiteral("--text-model"), QStringLiteral("0")}, 2, "请用 --model 等选项给出目录规则（"},
+        {"unknown page encoding",
+         {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--text-model"), QStringLiteral("0"),
+          QStringLiteral("--page-code"), QStringLiteral("NOPE")},
+         2, "未知的编码“NOPE”"},
         {"nothing found",
          {QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("li"),
           QStringLiteral("--text-model"), QStringLiteral("0"), QStringLiteral("--text-tag"), QStringLiteral("div")},

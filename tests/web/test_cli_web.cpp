@@ -71,9 +71,9 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     EXPECT_TRUE(r.out.contains(QChar(0xFFFD)));
 
     r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/missing"))});
-    EXPECT_EQ(r.code, 0); // an error page is still a response
+    EXPECT_EQ(r.code, 1); // the body still goes to stdout, the status to stderr
     EXPECT_EQ(r.out, QStringLiteral("<p>gone</p>"));
-    EXPECT_TRUE(r.err.contains(QLatin1String("404")));
+    EXPECT_TRUE(r.err.contains(QLatin1String("HTTP 404"))) << r.err.toStdString();
 
     const QString gone = server.url(QStringLiteral("/x"));
     server.stop();
