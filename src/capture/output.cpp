@@ -112,7 +112,7 @@ QString legalFileName(const QString &name)
         pos += 1;
     }
     // A terminal escape ("ESC [31m") goes as a whole, not only its ESC.
-    static const QRegularExpression escape(QStringLiteral("\\x1B(\\[[0-?]*[ -/]*[@-~]|[@-_])?"));
+    static const QRegularExpression escape(QStringLiteral("\\x1B(\\[[0-?]*[ -/]*[@-~]|[ -/]*[0-~])?"));
     out.remove(escape);
     // Control characters from a page (tabs, stray line breaks, U+0001...) make names that archives
     // refuse, file managers cannot show and other systems forbid; the bidirectional controls

@@ -158,8 +158,9 @@ void Dispatcher::dispatch()
                     if (!m_results->captured.isEmpty())
                         done = m_results->captured.takeFirst();
                 }
+                // The progress line names the chapter that finished, not the one starting.
                 if (done)
-                    m_host.reportCaptured(*done, m_s.rows[m_s.rowOf(id)].name);
+                    m_host.reportCaptured(*done, m_s.rows[m_s.rowOf(*done)].name);
             }
             m_s.items.removeFirst();
             if (skip)
@@ -212,6 +213,11 @@ void Dispatcher::onWorkerDone()
             m_host.reportCaptured(id, m_s.rows[m_s.rowOf(id)].name);
     } else {
         m_host.analyse();
+        // With nothing left to dispatch, no dispatch reports what the last workers capture.
+        if (m_s.passActive && m_s.items.isEmpty()) {
+            for (const qint64 id : takeCaptured())
+                m_host.reportCaptured(id, m_s.rows[m_s.rowOf(id)].name);
+        }
     }
     dispatch();
 }

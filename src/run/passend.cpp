@@ -78,7 +78,7 @@ void PassEnd::captureOverAction()
     // Chapters that finished after the last dispatch still move the bar, so a finished pass
     // does not leave it where the last dispatch was; the pass-end line follows at once.
     if (!leftovers.isEmpty() && !m_s.isClose)
-        m_run.showProgress(QString());
+        m_run.showProgress(m_s.rows[m_s.rowOf(leftovers.last())].name);
     QList<qint64> failed;
     QList<qint64> interrupted;
     {

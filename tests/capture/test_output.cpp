@@ -124,6 +124,19 @@ TEST(ChapterFiles, LegalFileName)
     EXPECT_EQ(legalFileName(QStringLiteral("../etc")), QStringLiteral("..／etc"));
     // Control characters (which archives refuse) are left out.
     EXPECT_EQ(legalFileName(QStringLiteral("行\n\t\x01尾\x7f")), QStringLiteral("行尾"));
+    // A terminal escape goes as a whole; the bidirectional controls, which show a name reversed,
+    // go too (the other format characters stay: a zero-width joiner is part of a name).
+    const struct {
+        QString name, legal;
+    } controls[] = {
+        {QStringLiteral("\x1b[31m红\x1b[0m"), QStringLiteral("红")},
+        {QStringLiteral("甲\x1b[1;32;40m乙\x1b" "c丙"), QStringLiteral("甲乙丙")},
+        {QStringLiteral("txt.\u202Eexe"), QStringLiteral("txt.exe")},
+        {QStringLiteral("\u202A\u202B\u202C\u202D名\u2066\u2067\u2068\u2069"), QStringLiteral("名")},
+        {QStringLiteral("a\u200Db"), QStringLiteral("a\u200Db")},
+    };
+    for (const auto &c : controls)
+        EXPECT_EQ(legalFileName(c.name), c.legal) << c.name.toStdString();
 }
 
 TEST(FinalOutput, SaveModels)
