@@ -228,7 +228,9 @@ int runAdd(const QStringList &arguments)
         return failure(QStringLiteral("未能捕获到章节链接，请重设规则。"));
     // The task keeps the encodings the pages are read in, never "detect".
     rules[DirCode] = page.code;
-    resolveTaskCodes(rules, page.code, page.chapters.links.first());
+    // Probing the first chapter's encoding is one attempt: a slow server costs one deadline here,
+    // not one per retry.
+    resolveTaskCodes(rules, page.code, page.chapters.links.first(), 15, 0);
 
     NewTask task;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)

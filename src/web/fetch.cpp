@@ -135,12 +135,93 @@ bool hasWebScheme(const QByteArray &address)
     return address.left(7).toLower() == "http://" || address.left(8).toLower() == "https://";
 }
 
+// libcurl's failures in the user's words, curl's own text kept in parentheses for a bug report.
+QString curlErrorText(CURLcode rc, const char *detail)
+{
+    const char *what = nullptr;
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        what = "不支持的协议";
+        break;
+    case CURLE_URL_MALFORMAT:
+        what = "地址格式不正确";
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        what = "无法解析代理服务器的名称";
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        what = "无法解析主机名（域名不存在或没有网络）";
+        break;
+    case CURLE_COULDNT_CONNECT:
+        what = "无法连接到服务器";
+        break;
+    case CURLE_WEIRD_SERVER_REPLY:
+        what = "服务器的应答无法识别";
+        break;
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        what = "HTTP/2 传输出错";
+        break;
+    case CURLE_PARTIAL_FILE:
+        what = "服务器发送的数据不完整";
+        break;
+    case CURLE_WRITE_ERROR:
+        what = "保存收到的数据时出错";
+        break;
+    case CURLE_OUT_OF_MEMORY:
+        what = "内存不足";
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        what = "超时";
+        break;
+    case CURLE_RANGE_ERROR:
+    case CURLE_HTTP_RETURNED_ERROR:
+        what = "服务器返回了错误";
+        break;
+    case CURLE_ABORTED_BY_CALLBACK:
+        what = "传输已中止";
+        break;
+    case CURLE_TOO_MANY_REDIRECTS:
+        what = "重定向次数过多";
+        break;
+    case CURLE_GOT_NOTHING:
+        what = "服务器没有返回任何数据";
+        break;
+    case CURLE_SEND_ERROR:
+        what = "发送数据时连接中断";
+        break;
+    case CURLE_RECV_ERROR:
+        what = "接收数据时连接中断";
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+        what = "无法建立安全连接（SSL/TLS）";
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        what = "服务器证书验证失败";
+        break;
+    case CURLE_SSL_CACERT_BADFILE:
+        what = "无法读取证书文件";
+        break;
+    case CURLE_BAD_CONTENT_ENCODING:
+        what = "无法解压网页内容";
+        break;
+    default:
+        what = "网络错误";
+        break;
+    }
+    const QString original = QString::fromUtf8(detail && detail[0] ? detail : curl_easy_strerror(rc)).trimmed();
+    return QStringLiteral("%1（%2）").arg(QString::fromUtf8(what), original);
+}
+
 // One GET. Gives the response, or nothing with `error` set.
 // `reset`: the server dropped the connection or sent nothing, as hosts that limit their visitors do.
-OptionalResponse attempt(const QByteArray &address, long timeout, QString &error, bool &deterministic, bool &reset)
+// `late`: the whole attempt took longer than its deadline.
+OptionalResponse attempt(const QByteArray &address, long timeout, QString &error, bool &deterministic, bool &reset,
+                         bool &late)
 {
     deterministic = false;
     reset = false;
+    late = false;
     if (!hasWebScheme(address)) {
         error = QStringLiteral("地址不是以 http:// 或 https:// 开头");
         return std::nullopt;
@@ -197,6 +278,7 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     }
     if (t.late) {
         error = QStringLiteral("%1 秒内未完成").arg(total);
+        late = true;
         return std::nullopt;
     }
     if (t.stalled) {
@@ -205,7 +287,7 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     }
     if (rc != CURLE_OK) {
         reset = rc == CURLE_GOT_NOTHING || rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR;
-        error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(rc)).trimmed();
+        error = curlErrorText(rc, message);
         return std::nullopt;
     }
     if (status <= 0) {
@@ -275,7 +357,8 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
         QString error;
         bool deterministic = false;
         bool reset = false;
-        OptionalResponse res = attempt(address, seconds, error, deterministic, reset);
+        bool late = false;
+        OptionalResponse res = attempt(address, seconds, error, deterministic, reset, late);
         // Outside a run the user waits for the answer: a short Retry-After is waited for, a long
         // one or none gives the answer as it is.
         if (res && !control && isPushBack(res->status)) {
@@ -303,7 +386,7 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
             control->end(ticket, HostAnswer::PushedBack);
             const std::optional<qint64> asked = retryAfterSeconds(res->headers);
             if (asked && *asked > INT_RETRY_AFTER_MAX_SECONDS) {
-                const QString text = QStringLiteral("HTTP %1 with Retry-After %2 s, more than the %3 s a page is waited for")
+                const QString text = QStringLiteral("HTTP %1：Retry-After 要求等待 %2 秒，超过了一个页面最多等待的 %3 秒")
                                          .arg(res->status)
                                          .arg(*asked)
                                          .arg(INT_RETRY_AFTER_MAX_SECONDS);
@@ -312,14 +395,14 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                 return fail(text);
             }
             if (++waits > INT_PUSHBACK_WAITS_MAX) {
-                const QString text = QStringLiteral("HTTP %1 after %2 waits").arg(res->status).arg(INT_PUSHBACK_WAITS_MAX);
+                const QString text = QStringLiteral("HTTP %1：已等待 %2 次，仍被拒绝").arg(res->status).arg(INT_PUSHBACK_WAITS_MAX);
                 consoleLine(QStringLiteral("访问 %1 失败：%2").arg(url, text));
                 return fail(text);
             }
             const int ms = asked ? int(*asked * 1000) : backoffDelayMs(waits, base);
             // However the waits add up, a page is not waited for longer than one long wait.
             if (waitedMs + ms > control->waitBudgetMs()) {
-                const QString text = QStringLiteral("HTTP %1 after waiting %2 ms, and the next wait of %3 ms would pass %4 ms in all")
+                const QString text = QStringLiteral("HTTP %1：已等待 %2 毫秒，再等 %3 毫秒将超过一个页面总共最多等待的 %4 毫秒")
                                          .arg(res->status)
                                          .arg(waitedMs)
                                          .arg(ms)
@@ -352,8 +435,11 @@ OptionalResponse getHtmlRequests(const QString &url, int timeout, int _try, Fetc
                         .arg(attempts)
                         .arg(error));
         fail(error, deterministic);
-        if (deterministic)
-            break; // the same body again would be refused again
+        // The same body again would be refused again; a server that did not finish a page in
+        // its deadline would take as long again (a trickle of one byte a second), so the fetch
+        // ends here and the caller's own retries (a run's next pass) decide.
+        if (deterministic || late)
+            break;
         ++i;
         // A host that drops connections is given a moment before the next attempt.
         if (reset && control && i <= attempts && !control->pause(backoffDelayMs(++resets, base)))

@@ -50,8 +50,9 @@ struct FetchFailure {
 // GET with retries: `timeout` seconds (at least 1) bound connecting and every stall, and
 // INT_FETCH_DEADLINE_FACTOR times as much the whole attempt; `_try` further attempts after a
 // failed one, without a pause. Redirects are followed (up to 20), gzip and deflate bodies decoded,
-// certificates verified, no cookies kept; a body above INT_MAX_PAGE_BYTES fails without further
-// attempts. Each failed attempt prints one line on stderr. Nothing when every attempt failed
+// certificates verified, no cookies kept; a body above INT_MAX_PAGE_BYTES, and an attempt cut by
+// its whole deadline, fail without further attempts. Errors are in Chinese (curl's own text in
+// parentheses). Each failed attempt prints one line on stderr. Nothing when every attempt failed
 // (with `failure` filled when given); a response of any HTTP status otherwise. Safe to call from
 // many threads.
 OptionalResponse getHtmlRequests(const QString &url, int timeout = 15, int _try = 3);

@@ -75,6 +75,12 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     EXPECT_EQ(r.out, QStringLiteral("<p>gone</p>"));
     EXPECT_TRUE(r.err.contains(QLatin1String("HTTP 404"))) << r.err.toStdString();
 
+    // libcurl's failures in Chinese, its own words kept in parentheses.
+    server.setRedirect(QStringLiteral("/loop"), QStringLiteral("/loop"));
+    r = cli({QStringLiteral("fetch"), server.url(QStringLiteral("/loop")), QStringLiteral("--try"), QStringLiteral("0")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("重定向次数过多（"))) << r.err.toStdString();
+
     const QString gone = server.url(QStringLiteral("/x"));
     server.stop();
     r = cli({QStringLiteral("fetch"), gone, QStringLiteral("--timeout"), QStringLiteral("1"),
@@ -82,6 +88,7 @@ TEST(CliWeb, FetchPrintsTheDecodedPage)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_EQ(r.err.count(u'\n'), 3) << r.err.toStdString(); // two attempts and the reason
+    EXPECT_TRUE(r.err.contains(QStringLiteral("无法连接到服务器（"))) << r.err.toStdString();
 }
 
 } // namespace

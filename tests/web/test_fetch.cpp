@@ -307,10 +307,11 @@ TEST_F(Fetch, AServerSendingOneBytePerSecondIsCutAtTheDeadline)
     FetchFailure failure;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/trickle")), 2, 0, &failure));
+    // Further attempts allowed, but an attempt cut by the deadline is not tried again.
+    EXPECT_FALSE(getHtmlRequests(server.url(QStringLiteral("/trickle")), 2, 3, &failure));
     const qint64 took = clock.elapsed();
     const QStringList lines = console.lines();
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("8 秒内未完成"))) << lines[0].toStdString();
     EXPECT_FALSE(failure.deterministic);
     // Ended at 2 s x INT_FETCH_DEADLINE_FACTOR, far before the 200 s the body would take.
