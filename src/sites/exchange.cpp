@@ -142,7 +142,7 @@ std::optional<ExchangeFile> readExchangeFile(const QString &path, QString *error
 {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("文件无法打开（%1）").arg(in.errorString());
+        *error = QStringLiteral("文件无法打开：%1").arg(readErrorText(in));
         return std::nullopt;
     }
     if (in.size() > kMaxFileSize) {
@@ -151,7 +151,7 @@ std::optional<ExchangeFile> readExchangeFile(const QString &path, QString *error
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("文件读取失败（%1）").arg(in.errorString());
+        *error = QStringLiteral("文件读取失败：%1").arg(readErrorText(in));
         return std::nullopt;
     }
     std::optional<IniDocument> doc = parseIniBytes(bytes, error);

@@ -44,7 +44,65 @@ QString writeErrorText(int error)
 #endif
     )
         return STR_WRITE_ERR_DISK_FULL;
-    return QString::fromLocal8Bit(std::strerror(error));
+    const char *what = nullptr;
+    switch (error) {
+    case ENOENT:
+        what = "文件或文件夹不存在";
+        break;
+    case EACCES:
+    case EPERM:
+        what = "没有权限";
+        break;
+    case EROFS:
+        what = "磁盘为只读";
+        break;
+    case EISDIR:
+        what = "这是一个文件夹";
+        break;
+    case ENOTDIR:
+        what = "路径中有一部分不是文件夹";
+        break;
+    case EEXIST:
+        what = "已经存在";
+        break;
+    case ENAMETOOLONG:
+        what = "文件名或路径太长";
+        break;
+    case EMFILE:
+    case ENFILE:
+        what = "同时打开的文件过多";
+        break;
+    case EIO:
+        what = "磁盘读写出错";
+        break;
+    case EBUSY:
+    case ETXTBSY:
+        what = "文件正被使用";
+        break;
+    case ENOMEM:
+        what = "内存不足";
+        break;
+    case EFBIG:
+        what = "文件过大";
+        break;
+    default:
+        what = "系统错误";
+        break;
+    }
+    // The system's own words stay, for a bug report.
+    return QStringLiteral("%1（%2）").arg(QString::fromUtf8(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+QString readErrorText(const QFile &file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists())
+        return writeErrorText(ENOENT);
+    if (info.isDir())
+        return writeErrorText(EISDIR);
+    if (!info.isReadable())
+        return writeErrorText(EACCES);
+    return QStringLiteral("无法读取（%1）").arg(file.errorString());
 }
 
 bool createFolders(const QString &folder, QString *reason)

@@ -6,6 +6,7 @@
 #include "capture/output.h"
 #include "dialogs/capturelog.h"
 #include "storage/database.h"
+#include "storage/filewrite.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
 #include "storage/tasklock.h"
@@ -154,7 +155,7 @@ QString createSaveFolder(const QString &path)
     else if (error == std::errc::filename_too_long)
         reason = QStringLiteral("路径太长");
     else if (error)
-        reason += QStringLiteral("（%1）").arg(QString::fromLocal8Bit(error.message()));
+        reason += QStringLiteral("：") + writeErrorText(error.value());
     return QStringLiteral("无法创建保存文件夹“@1%1@1”：%2！").arg(QDir::toNativeSeparators(folder), reason);
 }
 

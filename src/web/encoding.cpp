@@ -219,7 +219,7 @@ QString getTextfileContent(const QString &file, const QString &code)
     const QString name = code.isEmpty() ? detectFileCode(file) : code;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        consoleLine(QStringLiteral("无法读取 %1：%2").arg(file, f.errorString()));
+        consoleLine(QStringLiteral("无法读取 %1：%2").arg(file, readErrorText(f)));
         return QString();
     }
     const QByteArray bytes = f.readAll();

@@ -88,8 +88,14 @@ TEST_F(CliConventions, ExitCodesAndStreams)
     const QString taskDb = folder.file(STR_TASK_DB);
     // The program's own databases exist (with something in them) before any export is tried.
     ASSERT_EQ(run({QStringLiteral("tasks")}).code, 0);
+    PresetSite site;
+    site.name = QStringLiteral("甲站");
+    site.url = QStringLiteral("https://a.com/b/");
+    site.domain = QStringLiteral("https://a.com");
+    ASSERT_GT(insertPresetSite(site, QStringList(21, QStringLiteral("1"))), 0);
     const QByteArray systemBytes = readFile(systemDb);
     ASSERT_FALSE(systemBytes.isEmpty());
+    const QString exported = folder.file(QStringLiteral("out.ini"));
 
     enum Out { Empty, Any };
     struct Case {
@@ -112,6 +118,10 @@ TEST_F(CliConventions, ExitCodesAndStreams)
         {{"sites", "export", taskDb}, 2, Empty, "程序自己的数据库"},
         {{"sites", "export", folder.path() + QStringLiteral("/./") + STR_SETUP_DB}, 2, Empty, "程序自己的数据库"},
         {{"sites"}, 2, Empty, "list、export 或 import"},
+        // A repeated id is the same site, not a second one of the same domain.
+        {{"sites", "export", exported, "1", "1"}, 0, Empty, "1个预设网站规则导出"},
+        {{"sites", "export", folder.file(QStringLiteral("no/such/folder/x.ini"))}, 1, Empty, "文件或文件夹不存在（"},
+        {{"sites", "import", missing}, 1, Empty, "文件或文件夹不存在（"},
         {{"resolve"}, 2, Empty, "resolve 的参数是 LINK BASE，给出了 0 个"},
         {{"tasks", "extra"}, 2, Empty, "tasks 不接受参数"},
         {{"run", "1", "--help-all"}, 2, Empty, "未知选项 --help-all"},
@@ -132,6 +142,7 @@ TEST_F(CliConventions, ExitCodesAndStreams)
         }
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
         EXPECT_TRUE(hasChinese(r.err)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("域名重复"))) << r.err.toStdString();
         // Usage errors say where the usage is.
         if (c.code == 2) {
             EXPECT_TRUE(r.err.contains(QLatin1String("--help"))) << r.err.toStdString();
