@@ -85,6 +85,7 @@ int runRun(const QStringList &arguments)
     initHttpClient();
     CaptureScheduler scheduler;
     scheduler.setEngine(defaultRunEngine());
+    scheduler.setSingleModeName(QStringLiteral("用 --mode single 单线程下载"));
     if (!scheduler.load(taskId, false, startMode))
         return failure(scheduler.lastError());
     // A finished task whose output is missing goes on: the run writes the output.

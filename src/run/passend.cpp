@@ -106,9 +106,10 @@ void PassEnd::captureOverAction()
     if (!failed.isEmpty()) {
         if (!m_s.isClose)
             m_run.setMessage(
-                QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换【@2普通下载@2】。")
+                QStringLiteral("共尝试下载@1%1@1个章节，其中有@1%2@1章节未下载成功，尝试无效可换%3。")
                     .arg(m_s.passAttempts)
-                    .arg(failed.size()));
+                    .arg(failed.size())
+                    .arg(m_s.singleModeName));
         m_s.items = failed + m_s.items;
         m_s.count = int(m_s.items.size());
         m_s.retryLabels = true;

@@ -122,6 +122,8 @@ struct RunState {
     bool outputMissing = false;
     bool runFailed = false; // stopped by a fault that retries cannot mend
     QString openingNote;
+    // How the user reaches the one-at-a-time download, named in the advice after failures.
+    QString singleModeName = QStringLiteral("【@2普通下载@2】");
 
     int rowOf(qint64 chapterId) const { return rowIndex.value(chapterId, -1); }
     QString chapterPath(const RunChapter &row) const { return QDir(savePath).filePath(row.filename); }

@@ -37,6 +37,9 @@ public:
     const RunTimings &timings() const { return m_s.timings; }
     // Asked in a manual window when the smart analysis finds too many failures; true switches.
     void setSwitchQuestion(std::function<bool()> ask) { m_s.askSwitch = std::move(ask); }
+    // What the advice after failed chapters names for the one-at-a-time download (the window's
+    // button by default; the command line names its option).
+    void setSingleModeName(const QString &name) { m_s.singleModeName = name; }
 
     // Reads the task, its chapters, its rules and the settings Thread and AutoTry, and (unless in
     // view mode) takes the task's lock for the run's life. False (with lastError()) when the task

@@ -421,6 +421,9 @@ TEST(CommandLineRun, GivesUpWithExitCodeOneWhenTheBudgetIsUsed)
     EXPECT_EQ(code, 1) << text.toStdString();
     EXPECT_EQ(server.totalRequests(), 6);
     EXPECT_TRUE(text.contains(QStringLiteral("共尝试下载3个章节，其中有3章节未下载成功")));
+    // The advice names the option, not the window's button.
+    EXPECT_TRUE(text.contains(QStringLiteral("尝试无效可换用 --mode single 单线程下载。"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("普通下载")));
     EXPECT_TRUE(text.contains(QStringLiteral("《测试书》仍有 3 个章节未下载成功"))) << text.toStdString();
 }
 
