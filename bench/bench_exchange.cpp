@@ -33,20 +33,36 @@ int main(int argc, char **argv)
 
     setSelfPath(source);
     QList<qint64> ids;
-    for (int i = 0; i < sites; ++i) {
-        PresetSite site;
-        site.name = QStringLiteral("站点%1 [www.s%1.com]").arg(i);
-        site.code = QStringLiteral("GBK");
-        site.url = QStringLiteral("https://www.s%1.com/book/%E4%B8%AD/").arg(i);
-        site.domain = QStringLiteral("https://www.s%1.com").arg(i);
-        site.note = QStringLiteral("第一行\n第二行");
-        ids << insertPresetSite(site, QStringList(21, QStringLiteral("<div[^>]*>(.*?)</div>")));
-    }
-    const QString file = dir.filePath(QStringLiteral("sites.ini"));
     QElapsedTimer t;
     t.start();
-    const ExportResult exported = exportSites(file, ids);
-    std::printf("export of %d sites            %9.1f ms\n", exported.written, msSince(t));
+    {
+        // Seeded as an import stores sites: one connection, a commit every few hundred.
+        SiteWriter writer;
+        const QList<RuleRow> rules = [] {
+            QList<RuleRow> list;
+            for (const RuleName &rule : STRS_RULES_DEFINE_NAMES)
+                list.append(RuleRow{QLatin1String(rule.key), QStringLiteral("<div[^>]*>(.*?)</div>")});
+            return list;
+        }();
+        for (int i = 0; i < sites; ++i) {
+            PresetSite site;
+            site.name = QStringLiteral("站点%1 [www.s%1.com]").arg(i);
+            site.code = QStringLiteral("GBK");
+            site.textCode = QStringLiteral("GBK");
+            site.url = QStringLiteral("https://www.s%1.com/book/%E4%B8%AD/").arg(i);
+            site.domain = QStringLiteral("https://www.s%1.com").arg(i);
+            site.note = QStringLiteral("第一行\\n第二行");
+            ids << writer.insert(site, i + 1, rules);
+            if (writer.full())
+                writer.commit();
+        }
+    }
+    std::printf("library of %d sites stored      %9.1f ms\n", sites, msSince(t));
+    const QString file = dir.filePath(QStringLiteral("sites.ini"));
+    t.restart();
+    int told = 0;
+    const ExportResult exported = exportSites(file, ids, [&told](int, const QString &) { ++told; });
+    std::printf("export of %d sites            %9.1f ms (%d progress lines)\n", exported.written, msSince(t), told);
 
     QFile in(file);
     in.open(QIODevice::ReadOnly);

@@ -107,7 +107,10 @@ int exportCommand(const QStringList &arguments)
     }
     if (ids.isEmpty())
         return failure(QStringLiteral("没有可导出的预设网站"));
-    const ExportResult result = exportSites(path, ids);
+    const int count = int(ids.size());
+    const ExportResult result = exportSites(path, ids, [count](int k, const QString &name) {
+        progress(withoutMarkers(progressText(k, count, name)));
+    });
     if (!result.ok)
         return failure(withoutMarkers(exportMessage(result, path)));
     err(withoutMarkers(exportMessage(result, path)) + u'\n');

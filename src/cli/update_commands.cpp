@@ -31,6 +31,10 @@ const char *outcomeName(TaskUpdateResult::Outcome outcome)
         return "no-chapters";
     case TaskUpdateResult::Outcome::StoreFailed:
         return "store-failed";
+    case TaskUpdateResult::Outcome::Moved:
+        return "moved";
+    case TaskUpdateResult::Outcome::Busy:
+        return "busy";
     }
     return "";
 }
@@ -45,7 +49,7 @@ int runUpdate(const QStringList &arguments)
         {QStringLiteral("run"), QStringLiteral("随后下载每个仍有未下载章节的任务（含此前发现的新章节），与 run 相同")},
     });
     p.addJsonOption(QStringLiteral("[{\"id\": 编号, \"name\": 书名, \"outcome\": new-chapters|nothing-new|task-missing|"
-                                   "fetch-failed|no-chapters|store-failed, \"added\": 新章节数, \"chapters\": 章节总数, "
+                                   "fetch-failed|no-chapters|store-failed|moved|busy, \"added\": 新章节数, \"chapters\": 章节总数, "
                                    "\"message\": 消息}, …]"));
     if (const int rc = p.parse(arguments, 0, -1); rc >= 0)
         return rc;

@@ -50,44 +50,49 @@ bool hasHost(const QString &domain)
 
 // ---- export
 
-IniDocument buildExportDocument(const QList<qint64> &ids, int *leftOut)
+IniDocument buildExportDocument(const QList<qint64> &ids, int *leftOut, const ExportProgress &progress)
 {
     IniDocument doc;
     doc.sections.append(IniSection{STR_INI_FILE_VERSION_TEXT, {}});
     QSet<QString> domains;
     int skipped = 0;
-    for (qint64 id : ids) {
-        const std::optional<PresetSite> site = getPresetSite(id);
-        if (!site)
-            continue;
-        // The domain names the section, so a second site of one domain cannot be written.
-        if (site->domain.isEmpty() || domains.contains(site->domain)) {
-            ++skipped;
-            continue;
-        }
-        domains.insert(site->domain);
-        IniSection s{site->domain, {}};
-        s.add(kName, site->name);
-        s.add(kCode, site->code);
-        s.add(kTextCode, site->textCode);
-        s.add(kUrl, site->url);
-        s.add(kNote, noteForStorage(site->note));
-        // One entry per key: a key stored twice is written once with the later value (the one
-        // that loading uses), since a repeated key would make the file unreadable.
-        QStringList order;
-        QHash<QString, QString> values;
-        for (const RuleRow &rule : siteRuleRows(id)) {
-            const int index = ruleIndex(rule.key);
-            if (index < 0)
+    int done = 0;
+    // A few hundred sites at a time: one statement for their rows, one for their rules.
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        for (const StoredSite &stored : readStoredSites(ids.mid(start, kChunk))) {
+            const PresetSite &site = stored.site;
+            if (progress)
+                progress(++done, site.name);
+            // The domain names the section, so a second site of one domain cannot be written.
+            if (site.domain.isEmpty() || domains.contains(site.domain)) {
+                ++skipped;
                 continue;
-            const QString label = QString::fromUtf8(STRS_RULES_DEFINE_NAMES[size_t(index)].label);
-            if (!values.contains(label))
-                order << label;
-            values.insert(label, rule.value);
+            }
+            domains.insert(site.domain);
+            IniSection s{site.domain, {}};
+            s.add(kName, site.name);
+            s.add(kCode, site.code);
+            s.add(kTextCode, site.textCode);
+            s.add(kUrl, site.url);
+            s.add(kNote, noteForStorage(site.note));
+            // One entry per key: a key stored twice is written once with the later value (the one
+            // that loading uses), since a repeated key would make the file unreadable.
+            QStringList order;
+            QHash<QString, QString> values;
+            for (const RuleRow &rule : stored.rules) {
+                const int index = ruleIndex(rule.key);
+                if (index < 0)
+                    continue;
+                const QString label = QString::fromUtf8(STRS_RULES_DEFINE_NAMES[size_t(index)].label);
+                if (!values.contains(label))
+                    order << label;
+                values.insert(label, rule.value);
+            }
+            for (const QString &label : order)
+                s.add(label, values.value(label));
+            doc.sections.append(s);
         }
-        for (const QString &label : order)
-            s.add(label, values.value(label));
-        doc.sections.append(s);
     }
     doc.sections.first().add(kVersionKey, STR_VERSION_NUMBER);
     doc.sections.first().add(kCountKey, QString::number(doc.sections.size() - 1));
@@ -96,10 +101,10 @@ IniDocument buildExportDocument(const QList<qint64> &ids, int *leftOut)
     return doc;
 }
 
-ExportResult exportSites(const QString &path, const QList<qint64> &ids)
+ExportResult exportSites(const QString &path, const QList<qint64> &ids, const ExportProgress &progress)
 {
     ExportResult result;
-    const IniDocument doc = buildExportDocument(ids, &result.leftOut);
+    const IniDocument doc = buildExportDocument(ids, &result.leftOut, progress);
     result.written = int(doc.sections.size()) - 1;
     result.ok = writeWhole(path, writeIni(doc), &result.error);
     return result;
@@ -185,6 +190,25 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
     } catch (const std::exception &) {
         // An unreadable table shows up when the first site is stored.
     }
+    // One connection for the whole import, committed every few hundred sites: a transaction per
+    // site made a library of thousands take minutes.
+    SiteWriter writer;
+    QList<ImportedSite> uncommitted; // since the last commit
+    const auto commit = [&] {
+        if (writer.commit()) {
+            if (hooks.added) {
+                for (const ImportedSite &site : std::as_const(uncommitted))
+                    hooks.added(site);
+            }
+        } else {
+            // They did not reach the library (they are the last ones added), and every further
+            // site would fail the same way: the import stops there.
+            report.added.resize(report.added.size() - uncommitted.size());
+            report.imported -= int(uncommitted.size());
+            report.databaseError = writer.error().isEmpty() ? QStringLiteral("无法写入") : writer.error();
+        }
+        uncommitted.clear();
+    };
     for (int index = 0; index < int(sections.size()); ++index) {
         if (hooks.goOn && !hooks.goOn()) {
             report.stopped = true;
@@ -217,7 +241,7 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
             report.faulty << index;
             continue;
         }
-        if (isExistWebsite(domain)) {
+        if (writer.holds(domain)) {
             ++report.existing;
             continue;
         }
@@ -260,21 +284,30 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
         site.url = *url;
         site.domain = domain;
         site.note = QString(*note).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        QString error;
-        const qint64 id = insertSiteWithRules(site, sortBase + report.imported + 1, rules, &error);
+        const qint64 id = writer.insert(site, sortBase + report.imported + 1, rules);
         if (id == 0) {
             // The library cannot take sites now (a read-only file, a full disk): the rules are
-            // not at fault, and every further site would fail the same way.
-            report.databaseError = error.isEmpty() ? QStringLiteral("无法写入") : error;
-            report.counted = int(sections.size()); // the summary tells what the file holds
+            // not at fault, and every further site would fail the same way. The sites since the
+            // last commit are kept if the failure left them.
+            const QString error = writer.error();
+            commit();
+            if (report.databaseError.isEmpty())
+                report.databaseError = error.isEmpty() ? QStringLiteral("无法写入") : error;
             break;
         }
         ++report.imported;
         const ImportedSite added{id, listSize + report.imported, name, domain};
         report.added << added;
-        if (hooks.added)
-            hooks.added(added);
+        uncommitted.append(added);
+        if (writer.full()) {
+            commit();
+            if (!report.databaseError.isEmpty())
+                break;
+        }
     }
+    commit();
+    if (!report.databaseError.isEmpty())
+        report.counted = int(sections.size()); // the summary tells what the file holds
     return report;
 }
 

@@ -25,9 +25,11 @@ struct ExportResult {
 
 // The file of these sites, in this order. A site whose domain is already a section of the file
 // (two sites of one domain) or that has no domain is left out and counted.
-IniDocument buildExportDocument(const QList<qint64> &ids, int *leftOut = nullptr);
+// Told of site k (from 1) of the export as it is read.
+using ExportProgress = std::function<void(int k, const QString &name)>;
+IniDocument buildExportDocument(const QList<qint64> &ids, int *leftOut = nullptr, const ExportProgress &progress = {});
 // Builds and writes the file, replacing one of that name.
-ExportResult exportSites(const QString &path, const QList<qint64> &ids);
+ExportResult exportSites(const QString &path, const QList<qint64> &ids, const ExportProgress &progress = {});
 // The message of a finished export, with emphasis markers.
 QString exportMessage(const ExportResult &result, const QString &path);
 

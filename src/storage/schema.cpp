@@ -26,6 +26,11 @@ const char *const SITE_CAPTURE_SETUP = "CREATE TABLE IF NOT EXISTS CaptureSetup 
                                        "name Text, "
                                        "value Text)";
 
+// What the rule exchange and the wizard's query look up: a site by its domain (LIKE compares
+// ASCII letters without regard to case, so the index does too), a site's rule rows.
+const char *const WEB_SITES_DOMAIN_INDEX = "CREATE INDEX IF NOT EXISTS WebSitesDomain ON WebSites (domain COLLATE NOCASE)";
+const char *const SITE_CAPTURE_SETUP_INDEX = "CREATE INDEX IF NOT EXISTS CaptureSetupSite ON CaptureSetup (site_id)";
+
 const char *const LOG = "CREATE TABLE IF NOT EXISTS log ("
                         "id Integer PRIMARY KEY AUTOINCREMENT, "
                         "task_id Integer, "
@@ -86,7 +91,10 @@ bool createAll(std::initializer_list<const char *> statements, const QString &fi
 } // namespace
 
 bool createSetupTable() { return createAll({SETUP}, STR_SETUP_DB); }
-bool createSiteTables() { return createAll({WEB_SITES, SITE_CAPTURE_SETUP}, STR_SETUP_DB); }
+bool createSiteTables()
+{
+    return createAll({WEB_SITES, SITE_CAPTURE_SETUP, WEB_SITES_DOMAIN_INDEX, SITE_CAPTURE_SETUP_INDEX}, STR_SETUP_DB);
+}
 bool createLogTable() { return createAll({LOG}, STR_SETUP_DB); }
 bool createTaskTablesAtStartup()
 {

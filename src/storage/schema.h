@@ -9,6 +9,8 @@ namespace tess::schema {
 extern const char *const SETUP;
 extern const char *const WEB_SITES;
 extern const char *const SITE_CAPTURE_SETUP;
+extern const char *const WEB_SITES_DOMAIN_INDEX;
+extern const char *const SITE_CAPTURE_SETUP_INDEX;
 extern const char *const LOG;
 // "task.db"
 extern const char *const CAPTURE_TASK;
@@ -18,7 +20,7 @@ extern const char *const TASK_OUTPUT;
 
 // Each returns true when every statement succeeded.
 bool createSetupTable();                       // start-up, settings dialog
-bool createSiteTables();                       // WebSites, CaptureSetup: wizard, site manager
+bool createSiteTables();                       // WebSites, CaptureSetup and their indexes: wizard, site manager
 bool createLogTable();                         // wizard, history window
 bool createTaskTablesAtStartup();              // ChaptersList, CaptureTask, CaptureSetup, TaskOutput
 bool createTaskTablesAtGeneration();           // CaptureTask, ChaptersList, CaptureSetup

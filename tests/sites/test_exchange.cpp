@@ -7,6 +7,7 @@
 #include "storage/database.h"
 #include "storage/filewrite.h"
 #include "storage/schema.h"
+#include "support/smalldisk.h"
 #include "support/testfolder.h"
 
 #include <QElapsedTimer>
@@ -525,3 +526,42 @@ TEST(Exchange, HostileFieldsAreStoredVerbatimAndLargeFilesAreBounded)
 }
 
 } // namespace
+
+// An import that fills the disk halfway stops with the database's cause; every site it reports
+// imported (and tells the list of) is stored whole, none is lost on the way.
+TEST(Exchange, ADiskThatFillsDuringTheImportLosesNoSite)
+{
+    test::SmallDisk disk(384);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a small tmpfs here";
+    test::TestProgramFolder folder;
+    QTemporaryDir dir;
+    QByteArray bytes = kVersion;
+    const QString filler = QString(3000, u'长');
+    for (int i = 0; i < 300; ++i)
+        bytes += siteSection(QStringLiteral("https://s%1.com").arg(i), QStringLiteral("站%1").arg(i) + filler);
+    const QString path = write(dir, QStringLiteral("in.ini"), bytes);
+    QString error;
+    const std::optional<ExchangeFile> file = readExchangeFile(path, &error);
+    ASSERT_TRUE(file.has_value()) << error.toStdString();
+
+    setSelfPath(disk.path());
+    QList<ImportedSite> told;
+    ImportHooks hooks;
+    hooks.added = [&](const ImportedSite &s) { told << s; };
+    const ImportReport report = importSections(*file, 0, hooks);
+    const QList<SiteRow> stored = listSites();
+    const int rules = ruleRowCount();
+    setSelfPath(folder.path());
+
+    EXPECT_EQ(report.counted, 300);
+    EXPECT_FALSE(report.databaseError.isEmpty()) << "the disk did not fill";
+    EXPECT_TRUE(report.databaseError.contains(QStringLiteral("磁盘空间不足"))) << report.databaseError.toStdString();
+    EXPECT_TRUE(report.faulty.isEmpty()); // the rules are not at fault
+    EXPECT_LT(report.imported, 300);
+    EXPECT_EQ(int(stored.size()), report.imported);
+    EXPECT_EQ(int(told.size()), report.imported);
+    EXPECT_EQ(rules, report.imported * 21);
+    for (const ImportedSite &s : told)
+        EXPECT_TRUE(std::any_of(stored.cbegin(), stored.cend(), [&](const SiteRow &row) { return row.id == s.id; })) << s.id;
+}

@@ -48,7 +48,8 @@ TEST(SitesCli, ListExportAndImportIntoAnotherFolder)
                                                   QStringLiteral("2")});
         ASSERT_EQ(one.code, 0) << one.err.toStdString();
         EXPECT_TRUE(one.out.isEmpty());
-        EXPECT_EQ(one.err, QStringLiteral("已成功将当前列表中的1个预设网站规则导出到“%1”文件中。\n").arg(exported));
+        // Progress like the import's, then the result.
+        EXPECT_EQ(one.err, QStringLiteral("100.00% 乙站\n已成功将当前列表中的1个预设网站规则导出到“%1”文件中。\n").arg(exported));
         EXPECT_EQ(runCli(source.path(), {QStringLiteral("sites"), QStringLiteral("export"), exported, QStringLiteral("9")})
                       .code,
                   1);
@@ -92,8 +93,11 @@ TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
         bool (*fault)(test::SmallDisk &);
         QString cause;
     } faults[] = {
-        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("数据库文件无法写入，磁盘或文件为只读")},
-        {"full", [](test::SmallDisk &d) { return d.fill() > 0; }, QStringLiteral("磁盘空间不足，数据库无法写入")},
+        // A folder that cannot be written is refused before the import, as the program refuses it at
+        // start; a full disk stops the import at the first site.
+        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("system.db：文件夹不可写")},
+        {"full", [](test::SmallDisk &d) { return d.fill() > 0; },
+         QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：磁盘空间不足，数据库无法写入")},
     };
     for (const auto &f : faults) {
         test::SmallDisk disk(1024);
@@ -104,7 +108,7 @@ TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
         ASSERT_TRUE(f.fault(disk)) << f.name;
         const CliRun in = runCli(disk.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
         EXPECT_EQ(in.code, 1) << f.name;
-        EXPECT_TRUE(in.err.contains(QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：") + f.cause))
+        EXPECT_TRUE(in.err.contains(f.cause))
             << f.name << ": " << in.err.toStdString();
         EXPECT_FALSE(in.err.contains(QStringLiteral("错误规则"))) << f.name;
         EXPECT_TRUE(in.out.isEmpty()) << f.name << ": " << in.out.toStdString();
