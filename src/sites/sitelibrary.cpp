@@ -70,34 +70,6 @@ bool updateSiteSort(const QList<qint64> &ids)
     return setDatabInTransaction(statements, STR_SETUP_DB);
 }
 
-qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules, QString *error)
-{
-    if (!schema::createSiteTables()) {
-        if (error)
-            *error = QStringLiteral("无法建立预设网站的数据表");
-        return 0;
-    }
-    const qint64 before = getDataTableLastId(QStringLiteral("WebSites"));
-    QList<DbStatement> statements;
-    statements << DbStatement{
-        QStringLiteral("INSERT INTO WebSites (sort, name, code, textCode, url, domain, note) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {sort, site.name, site.code, site.textCode, site.url, site.domain, site.note}};
-    for (const RuleRow &rule : rules) {
-        statements << DbStatement{
-            QStringLiteral("INSERT INTO CaptureSetup (site_id, name, value) VALUES ((SELECT MAX(id) FROM WebSites), ?, ?)"),
-            {rule.key, rule.value}};
-    }
-    if (!setDatabInTransaction(statements, STR_SETUP_DB)) {
-        if (error)
-            *error = lastDbFailureText();
-        return 0;
-    }
-    const qint64 id = getDataTableLastId(QStringLiteral("WebSites"));
-    if (id <= before && error)
-        *error = QStringLiteral("存入后读不到新的预设网站");
-    return id > before ? id : 0;
-}
-
 QList<RuleRow> siteRuleRows(qint64 siteId)
 {
     QList<RuleRow> rules;

@@ -29,15 +29,11 @@ bool deleteSites(const QList<qint64> &ids);
 // Sets each site's `sort` to its position in `ids`, 1 for the first, in one transaction.
 bool updateSiteSort(const QList<qint64> &ids);
 
-// Stores a site with the given `sort` and rule rows (key, value) in one transaction; the note is
-// stored as given. The new id, or 0 when nothing was stored (`error`, when given, says why).
+// A rule row of a site: its key and value.
 struct RuleRow {
     QString key;
     QString value;
 };
-struct PresetSite;
-qint64 insertSiteWithRules(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules,
-                           QString *error = nullptr);
 
 // The site's rule rows in stored order.
 QList<RuleRow> siteRuleRows(qint64 siteId);
@@ -63,7 +59,8 @@ public:
 
     // isExistWebsite on this connection: sites stored and not yet committed count too.
     bool holds(const QString &domain);
-    // The new id, or 0 when the site could not be stored (nothing of it is then); commit next,
+    // Stores the site with the given `sort` and rule rows (the note as given): the new id, or 0
+    // when the site could not be stored (nothing of it is then); commit next,
     // since the failure may have taken the sites since the last commit with it.
     qint64 insert(const PresetSite &site, qint64 sort, const QList<RuleRow> &rules);
     // Sites stored since the last commit.
