@@ -15,7 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tess;
@@ -344,6 +346,42 @@ TEST_F(CliConventions, RunProgressNamesTheChapterThatFinished)
             EXPECT_TRUE(named.contains(name)) << name.toStdString() << " in " << r.err.toStdString();
         EXPECT_FALSE(named.contains(QString())) << r.err.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A second demo site on the port of a running one is refused: sharing it, the two would answer
+// requests in turn with two different books.
+TEST(DemoSite, RefusesAPortInUse)
+{
+    const QString program = QStringLiteral(TESS_DEMO_SITE);
+    if (!QFileInfo(program).isExecutable())
+        GTEST_SKIP() << "the demo site is not built";
+    QProcess first;
+    first.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--chapters"), QStringLiteral("3")});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QString started;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            started += QString::fromUtf8(first.readAllStandardOutput());
+            return started.contains(QStringLiteral("按 Ctrl+C"));
+        },
+        20000))
+        << started.toStdString();
+    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(started);
+    ASSERT_TRUE(port.hasMatch()) << started.toStdString();
+
+    QProcess second;
+    second.start(program, {QStringLiteral("--port"), port.captured(1)});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_FALSE(QString::fromUtf8(second.readAllStandardOutput()).contains(QStringLiteral("已启动")));
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(QStringLiteral("端口已被占用")));
+
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(10000));
 }
 
 } // namespace

@@ -60,6 +60,12 @@ int main(int argc, char **argv)
         response.status = page.status;
         response.set_content(page.body.toStdString(), page.contentType.toStdString());
     });
+    // cpp-httplib's default is SO_REUSEPORT, with which a second demo site shares the port of a
+    // running one (and requests alternate between the two books): a port in use is refused.
+    server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     int bound = port;
     if (port == 0) {
         bound = server.bind_to_any_port("127.0.0.1");
