@@ -125,6 +125,89 @@ SourceCommand markingSearch(const QString &text, const QString &patt, int regula
     return c;
 }
 
+// The length of the text-run piece that starts at `i` (0 when none does): a character beyond
+// Latin-1, a line break or paragraph tag, an entity, or an ASCII letter, digit, blank or one of
+// -/:'",*. (letters and tags in either case). The pieces of textRunExpression, read by hand.
+qsizetype textRunPiece(const QString &t, qsizetype i)
+{
+    const qsizetype n = t.size();
+    const char16_t u = t[i].unicode();
+    const auto lower = [&](qsizetype k) { return k < n ? QChar(t[k]).toLower().unicode() : char16_t(0); };
+    if (u > 0xFF)
+        return t[i].isHighSurrogate() && i + 1 < n && t[i + 1].isLowSurrogate() ? 2 : 1;
+    if (u == u'<') {
+        qsizetype k = i + 1;
+        if (lower(k) == u'b' && lower(k + 1) == u'r') { // <br\s*/?>
+            k += 2;
+            while (k < n && (t[k].isSpace()))
+                ++k;
+            if (k < n && t[k] == u'/')
+                ++k;
+            return k < n && t[k] == u'>' ? k + 1 - i : 0;
+        }
+        if (k < n && t[k] == u'/') // </?p>
+            ++k;
+        return lower(k) == u'p' && k + 1 < n && t[k + 1] == u'>' ? k + 2 - i : 0;
+    }
+    if (u == u'&') {
+        qsizetype k = i + 1;
+        if (k < n && t[k] == u'#') { // &#\d+;
+            ++k;
+            const qsizetype digits = k;
+            while (k < n && t[k] >= u'0' && t[k] <= u'9')
+                ++k;
+            return k > digits && k < n && t[k] == u';' ? k + 1 - i : 0;
+        }
+        const qsizetype letters = k; // &[a-z]+;
+        while (lower(k) >= u'a' && lower(k) <= u'z')
+            ++k;
+        return k > letters && k < n && t[k] == u';' ? k + 1 - i : 0;
+    }
+    const char16_t l = QChar(u).toLower().unicode();
+    if ((l >= u'a' && l <= u'z') || (u >= u'0' && u <= u'9') || QChar(u).isSpace())
+        return 1;
+    return QStringView(u"-/:'\",*.").contains(QChar(u)) ? 1 : 0;
+}
+
+// The runs of at least `minimum` text-run pieces, found in one pass: as an expression the run
+// of a long chapter page took more backtracking steps than a search may.
+SearchMarks textRunMarks(const QString &text, int minimum)
+{
+    SearchMarks found;
+    qsizetype start = 0;
+    int pieces = 0;
+    const auto close = [&](qsizetype end) {
+        if (pieces >= minimum && end > start)
+            found.marks.append({int(start), int(end - start)});
+        pieces = 0;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = textRunPiece(text, i);
+        if (length == 0) {
+            close(i);
+            start = ++i;
+            continue;
+        }
+        ++pieces;
+        i += length;
+    }
+    close(text.size());
+    return found;
+}
+
+// The least count of textRunExpression as the user may have changed it ("{200,}" to "{150,}"),
+// or nothing for any other expression.
+std::optional<int> textRunMinimum(const QString &pattern)
+{
+    static const QString expression = textRunExpression();
+    static const qsizetype brace = expression.lastIndexOf(u'{');
+    if (!pattern.startsWith(QStringView(expression).left(brace)) || !pattern.endsWith(QLatin1String(",}")))
+        return std::nullopt;
+    bool ok = false;
+    const int minimum = QStringView(pattern).mid(brace + 1, pattern.size() - brace - 3).toInt(&ok);
+    return ok && minimum >= 1 ? std::optional<int>(minimum) : std::nullopt;
+}
+
 QString valueText(const QVariant &v)
 {
     if (v.metaType().id() == QMetaType::QStringList)
@@ -161,6 +244,8 @@ SearchMarks searchPatter(const QString &text, const QString &patt, int regular)
         }
         return found;
     }
+    if (const std::optional<int> minimum = textRunMinimum(patt))
+        return textRunMarks(text, *minimum);
     const QRegularExpression re = viewerRegex(patt);
     if (!re.isValid()) {
         found.valid = false;

@@ -1,5 +1,6 @@
 #include "dialogs/sourcecode.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -251,6 +252,44 @@ TEST(SourceCode, LocatingKeyCode)
     // 199 units are not enough.
     EXPECT_TRUE(analysisHtmlCode(QStringLiteral("<div>") + QString(199, QChar(0x6587)) + QStringLiteral("</div>"), 1, url)
                     .marks.isEmpty());
+}
+
+// The text-run locator reads the page in one pass: it marks what its expression marks, and a
+// chapter page of some hundred thousand characters, where the expression ran out of steps.
+TEST(SourceCode, TextRunsAreFoundAsTheirExpressionFindsThem)
+{
+    const QString run = QString(150, QChar(0x6587));
+    const QStringList pages = {
+        QStringLiteral("<div>") + run + QStringLiteral("<BR>\n<br/>< br>") + run + QStringLiteral("</div>"),
+        QStringLiteral("<p>") + run + QStringLiteral("&NBSP;&#12288;&amp &#;x") + run + QStringLiteral("</P>"),
+        run + QStringLiteral("Abc-/:'\",*. \t") + run + QStringLiteral("=") + run.left(100) + QStringLiteral("\u00b7") + run,
+        QStringLiteral("\U0001F600").repeated(120) + QStringLiteral("<br  \n />") + QString(90, u'x') + QStringLiteral("<b>"),
+        QStringLiteral("&nbsp").repeated(50) + QStringLiteral(";") + run,
+    };
+    const QRegularExpression expression(textRunExpression(), QRegularExpression::CaseInsensitiveOption |
+                                                                 QRegularExpression::DotMatchesEverythingOption |
+                                                                 QRegularExpression::MultilineOption |
+                                                                 QRegularExpression::UseUnicodePropertiesOption);
+    for (const QString &page : pages) {
+        QStringList expected;
+        for (QRegularExpressionMatchIterator it = expression.globalMatch(page); it.hasNext();)
+            expected << it.next().captured();
+        EXPECT_EQ(markedTexts(page, analysisHtmlCode(page, 1, QString()).marks), expected) << page.toStdString();
+    }
+    // The locator's expression in the find box, with the count changed as its message suggests.
+    const QString shorter = textRunExpression().replace(QStringLiteral("{200,}"), QStringLiteral("{100,}"));
+    EXPECT_EQ(onSearchText(run + u'=' + run.left(120), shorter, true).marks.size(), 2);
+
+    QString chapter = QStringLiteral("<html><body><div id=\"content\">");
+    for (int i = 0; i < 2000; ++i)
+        chapter += QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;山道上的雾气还没有散尽，少年背着竹篓，一步一步往上走。<br>\n");
+    chapter += QStringLiteral("</div></body></html>\n");
+    ASSERT_GT(chapter.size(), 100000);
+    const SourceCommand located = analysisHtmlCode(chapter, 1, QString());
+    ASSERT_EQ(located.marks.size(), 1) << located.message.toStdString();
+    EXPECT_GT(located.marks.first().length, 100000);
+    const SourceCommand found = onSearchText(chapter, textRunExpression(), true);
+    EXPECT_EQ(found.marks.size(), 1) << found.message.toStdString();
 }
 
 TEST(SourceCode, CleaningCommands)
