@@ -4,6 +4,8 @@
 #include "cli/cli.h"
 #include "web/fetch.h"
 
+#include <QRegularExpression>
+
 namespace tess::cli {
 
 namespace {
@@ -106,13 +108,20 @@ int CommandLine::parse(const QStringList &arguments, int minPositional, int maxP
             return usageError(QStringLiteral("未知选项 %1%2")
                                   .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
         }
-        // Otherwise an option that takes a value came last, without one.
-        for (const QCommandLineOption &o : m_options) {
-            if (o.valueName().isEmpty())
+        // The parser's other complaints, in the words of the rest: an option that needs a value
+        // came last without one, or a switch was given one ("--json=yes").
+        for (qsizetype i = 1; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i) {
+            const QString &arg = arguments[i];
+            if (!arg.startsWith(u'-'))
                 continue;
-            for (const QString &name : o.names()) {
-                const QString written = (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-                if (arguments.last() == written || (name.size() > 1 && arguments.last() == u'-' + name))
+            const QString written = arg.section(u'=', 0, 0);
+            const QString name = QString(written).remove(QRegularExpression(QStringLiteral("^--?")));
+            for (const QCommandLineOption &o : std::as_const(m_options)) {
+                if (!o.names().contains(name))
+                    continue;
+                if (o.valueName().isEmpty() && arg.contains(u'='))
+                    return usageError(QStringLiteral("选项 %1 不带值").arg(written));
+                if (!o.valueName().isEmpty() && !arg.contains(u'=') && i + 1 == arguments.size())
                     return usageError(QStringLiteral("选项 %1 后面需要一个值（%2）").arg(written, o.valueName()));
             }
         }

@@ -4,6 +4,7 @@
 // and rule files shown so that they cannot steer the terminal.
 
 #include "base/constants.h"
+#include "base/programfolder.h"
 #include "sites/presetstore.h"
 #include "storage/database.h"
 #include "support/clirun.h"
@@ -130,6 +131,7 @@ TEST_F(CliConventions, ExitCodesAndStreams)
         {{"update", "--help-all"}, 2, Empty, "未知选项 --help-all"},
         {{"tasks", "--help-all"}, 2, Empty, "未知选项 --help-all"},
         {{"toc", contentsUrl(), "--model"}, 2, Empty, "选项 --model 后面需要一个值"},
+        {{"tasks", "--json=yes"}, 2, Empty, "选项 --json 不带值"},
         {{"run", "1"}, 1, Empty, ""},
         {{"update", "7"}, 1, Empty, ""},
         {{"update"}, 2, Empty, "--all"},
@@ -309,6 +311,15 @@ TEST_F(CliConventions, ControlsInNamesNeitherSteerTheTerminalNorReachFileNames)
     EXPECT_EQ(r.out, QStringLiteral("1\t\\u001b[31m红\thttps://a.com\n"));
     r = run({QStringLiteral("sites"), QStringLiteral("list"), QStringLiteral("--json")});
     EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).array().first().toObject().value(QStringLiteral("name")).toString(), esc);
+    // The import's progress line, in another program folder.
+    const QString exported = folder.file(QStringLiteral("sites.ini"));
+    ASSERT_EQ(run({QStringLiteral("sites"), QStringLiteral("export"), exported}).code, 0);
+    const TestProgramFolder other;
+    r = runCli(other.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("100.00% \\u001b[31m红\n"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QChar(0x1b)));
+    setSelfPath(folder.path());
 
     // An ESC in a page reaches the program as U+FFFD already; the page's controls are these.
     setContents(QString(), rlo + QStringLiteral("\u2066红\u2069"));
