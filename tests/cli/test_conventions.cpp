@@ -294,6 +294,11 @@ TEST_F(CliConventions, ContentsLinksThatAreNoChapters)
                   .value(0)
                   .toInt(),
               3);
+    // An update finds nothing new in them either, and says what it left out.
+    r = run({QStringLiteral("update"), QString::number(id)});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("%1\t剑来\t0\t3\n").arg(id));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("略去了 6 个不是章节的链接"))) << r.err.toStdString();
 }
 
 // A name holding a terminal escape or a right-to-left override is shown escaped and left out of

@@ -297,6 +297,19 @@ TEST_F(WizardTests, ContentsTestDetectsTheEncodingAndFindsTheChapters)
     EXPECT_EQ(out.chapters.links.first(), site.chapterUrl(QStringLiteral("1.html")));
     EXPECT_EQ(out.message, QStringLiteral("成功捕获到章节信息@14@1条，选中一章节后进入章节规则设定页。"));
 
+    // Links that lead to no page (a mobile site lists some chapters as "javascript:cid(1)") are
+    // left out, and the message counts them.
+    site.server.setRoute(QStringLiteral("/js/"), 200,
+                         QStringLiteral("<h1>书</h1><dl><dd><a href=\"1.html\">第一章</a></dd>"
+                                        "<dd><a href=\"javascript:cid(1)\">第二章</a></dd><dd><a href=\"#\">顶部</a></dd></dl>")
+                             .toUtf8(),
+                         "text/html; charset=utf-8");
+    const DirTestOutcome js = runDirTest(r, site.server.url(QStringLiteral("/js/")));
+    ASSERT_TRUE(js.ok) << js.message.toStdString();
+    EXPECT_EQ(js.chapters.links, QStringList{site.server.url(QStringLiteral("/js/1.html"))});
+    EXPECT_EQ(js.message, QStringLiteral("略去了@1 2 @1个不是章节的链接（javascript:、mailto:、tel:、data: 或页内链接）。"
+                                         "成功捕获到章节信息@11@1条，选中一章节后进入章节规则设定页。"));
+
     r.bookNameTag = QStringLiteral("span");
     r.dirTagName = QStringLiteral("li");
     const DirTestOutcome none = runDirTest(r, site.contentsUrl());
