@@ -231,7 +231,7 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
         data = std::malloc(size_t(bytes.size()));
         if (!data) {
             m_ok = false;
-            m_error = QStringLiteral("out of memory");
+            m_error = QStringLiteral("内存不足");
             return false;
         }
         std::memcpy(data, bytes.constData(), size_t(bytes.size()));
@@ -240,7 +240,7 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
     if (!src) {
         std::free(data);
         m_ok = false;
-        m_error = QString::fromUtf8(zip_strerror(eBook));
+        m_error = zipErrorText(eBook);
         return false;
     }
     const zip_int64_t index =
@@ -248,12 +248,12 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
     if (index < 0) {
         zip_source_free(src);
         m_ok = false;
-        m_error = QString::fromUtf8(zip_strerror(eBook));
+        m_error = zipErrorText(eBook);
         return false;
     }
     if (zip_set_file_compression(eBook, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
         m_ok = false;
-        m_error = QString::fromUtf8(zip_strerror(eBook));
+        m_error = zipErrorText(eBook);
         return false;
     }
     return true;

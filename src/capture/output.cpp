@@ -1,7 +1,6 @@
 #include "capture/output.h"
 
 #include "base/console.h"
-
 #include "capture/epub.h"
 #include "capture/texttools.h"
 #include "capture/zipfile.h"
@@ -180,15 +179,15 @@ bool compressInZip(const QStringList &files, const QString &filename, int delete
     for (const QString &file : files) {
         zip_source_t *src = zip_source_file(za, QFile::encodeName(file).constData(), 0, -1);
         if (!src)
-            return fail(QString::fromUtf8(zip_strerror(za)));
+            return fail(zipErrorText(za));
         const zip_int64_t index = zip_file_add(za, zipMemberName(file).toUtf8().constData(), src,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
-            return fail(QString::fromUtf8(zip_strerror(za)));
+            return fail(zipErrorText(za));
         }
         if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
-            return fail(QString::fromUtf8(zip_strerror(za)));
+            return fail(zipErrorText(za));
     }
     if (!archive.writeTo(filename))
         return fail(archive.errorString());

@@ -8,12 +8,42 @@
 
 namespace tess {
 
-namespace {
 QString zipErrorText(zip_error_t *error)
 {
-    return QString::fromUtf8(zip_error_strerror(error));
+    const QString original = QString::fromUtf8(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return writeErrorText(zip_error_code_system(error)) + QStringLiteral("（%1）").arg(original);
+    const char *what = nullptr;
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_MEMORY:
+        what = "内存不足";
+        break;
+    case ZIP_ER_NOENT:
+        what = "文件不存在";
+        break;
+    case ZIP_ER_OPEN:
+        what = "无法打开文件";
+        break;
+    case ZIP_ER_READ:
+        what = "读取出错";
+        break;
+    case ZIP_ER_WRITE:
+        what = "写入出错";
+        break;
+    case ZIP_ER_NOZIP:
+        what = "不是 ZIP 文件";
+        break;
+    case ZIP_ER_INCONS:
+        what = "ZIP 文件已损坏";
+        break;
+    default:
+        what = "压缩文件出错";
+        break;
+    }
+    return QStringLiteral("%1（%2）").arg(QString::fromUtf8(what), original);
 }
-} // namespace
+
+QString zipErrorText(zip_t *archive) { return zipErrorText(zip_get_error(archive)); }
 
 MemoryZip::MemoryZip(const QByteArray &initial)
 {
@@ -25,7 +55,7 @@ MemoryZip::MemoryZip(const QByteArray &initial)
     if (!initial.isEmpty()) {
         data = std::malloc(size_t(initial.size()));
         if (!data) {
-            m_error = QStringLiteral("out of memory");
+            m_error = QStringLiteral("内存不足");
             return;
         }
         std::memcpy(data, initial.constData(), size_t(initial.size()));
@@ -70,11 +100,11 @@ bool MemoryZip::writeTo(const QString &file)
 {
     if (!m_zip) {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("the archive is not open");
+            m_error = QStringLiteral("压缩文件未能打开");
         return false;
     }
     if (zip_close(m_zip) != 0) {
-        m_error = QString::fromUtf8(zip_strerror(m_zip));
+        m_error = zipErrorText(m_zip);
         discard();
         return false;
     }
@@ -95,7 +125,7 @@ bool MemoryZip::writeTo(const QString &file)
         zip_source_close(m_source);
     }
     if (!read) {
-        m_error = QString::fromUtf8(zip_error_strerror(zip_source_error(m_source)));
+        m_error = zipErrorText(zip_source_error(m_source));
         discard();
         return false;
     }

@@ -7,8 +7,13 @@
 
 struct zip;
 struct zip_source;
+struct zip_error;
 
 namespace tess {
+
+// libzip's failure in Chinese, its own text in parentheses; for an archive, its last failure.
+QString zipErrorText(struct zip_error *error);
+QString zipErrorText(struct zip *archive);
 
 class MemoryZip {
 public:

@@ -280,7 +280,7 @@ std::optional<QByteArray> encodeText(const QString &text, const QString &code, Q
             }
             if (U_FAILURE(err)) {
                 if (reason)
-                    *reason = QStringLiteral("a character cannot be written in %1").arg(code);
+                    *reason = QStringLiteral("有字符无法用 %1 编码写出").arg(code);
                 return std::nullopt;
             }
             bytes.resize(length);
