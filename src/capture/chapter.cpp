@@ -211,7 +211,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
             result.urls.append(current);
             result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(current, failure.error);
+            result.error = QStringLiteral("%1：%2").arg(current, failure.error);
             result.deterministic = failure.deterministic;
             continue;
         }
@@ -230,7 +230,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                 result.urls.append(current);
                 result.failed.append(current);
                 result.texts.append(QString());
-                result.error = QStringLiteral("%1: HTTP %2").arg(current).arg(res->status);
+                result.error = QStringLiteral("%1：HTTP %2").arg(current).arg(res->status);
                 continue;
             }
         }
@@ -246,7 +246,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         if (treated.refused) {
             result.failed.append(current);
             result.texts.append(QString());
-            result.error = QStringLiteral("%1: %2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
+            result.error = QStringLiteral("%1：%2").arg(current, STR_HTML_TOO_MANY_ELEMENTS);
             result.deterministic = true;
             continue;
         }

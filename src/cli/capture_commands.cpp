@@ -144,8 +144,12 @@ int runChapter(const QStringList &arguments)
     // Detecting the encoding fetches the first page; that response is the chapter's first page too.
     OptionalResponse first;
     if (isAutoCode(code)) {
-        first = getHtmlRequests(url);
-        code = first && first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
+        FetchFailure failed;
+        first = getHtmlRequests(url, 15, 3, &failed);
+        // Without an answer there is nothing to capture: the same fetch again would only fail again.
+        if (!first)
+            return failure(QStringLiteral("无法打开章节页 %1：%2").arg(url, failed.error));
+        code = first->usable() ? getSiteCode(first) : SRE_CONVER_CODE;
     }
     // Following next links needs no page count: without one it goes as far as it may.
     if (pageModel == INT_PAGE_MODEL_NEXT_LINK && !p.isSet(QStringLiteral("pages")))
@@ -163,6 +167,8 @@ int runChapter(const QStringList &arguments)
         err(QStringLiteral("“下一页”链接超过 %1 页，只捕获了前 %1 页\n").arg(qMin(pages, INT_MAX_NEXT_PAGES)));
     for (const QString &failed : texts.failed)
         err(QStringLiteral("无法打开页面：%1\n").arg(failed));
+    if (!isCapturedText(texts) && texts.failed.value(0) == url)
+        return failure(QStringLiteral("无法打开章节页 %1").arg(texts.error));
     if (!isCapturedText(texts))
         return failure(QStringLiteral("章节捕获失败：首页正文不足 %1 个字符。").arg(INT_MIN_COUNT_ERR_TEXT));
     if (p.json()) {

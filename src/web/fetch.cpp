@@ -224,6 +224,7 @@ OptionalResponse attempt(const QByteArray &address, long timeout, QString &error
     late = false;
     if (!hasWebScheme(address)) {
         error = QStringLiteral("地址不是以 http:// 或 https:// 开头");
+        deterministic = true; // the same address fails the same way every time
         return std::nullopt;
     }
     CURL *curl = curl_easy_init();

@@ -253,7 +253,8 @@ TEST_F(Fetch, RefusedConnectionsAndBadAddressesGiveNothing)
     EXPECT_FALSE(getHtmlRequests(hostAndPath, 1, 1));
     EXPECT_EQ(server.requestCount(QStringLiteral("/x")), 0);
     EXPECT_TRUE(getHtmlRequests(QStringLiteral("HTTP://") + hostAndPath, 1, 0));
-    EXPECT_EQ(console.lines().size(), 4 + 3 + 2);
+    // The address without a scheme is tried once: it fails the same way every time.
+    EXPECT_EQ(console.lines().size(), 4 + 3 + 1);
 }
 
 TEST_F(Fetch, ASelfSignedCertificateFailsVerification)
