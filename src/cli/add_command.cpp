@@ -107,8 +107,10 @@ int runAdd(const QStringList &arguments)
     if (const TaskRef same = taskOfContentsUrl(url); same.id > 0 && !p.isSet(QStringLiteral("again")))
         return failure(withoutMarkers(duplicateTaskMessage(same)) + QStringLiteral("（用 --again 仍可新建）"));
     // A new program folder has neither settings nor preset tables yet; the windowed program
-    // makes them at start-up, and reading them must not report errors here either.
-    schema::createSetupTable();
+    // makes them at start-up (and the wizard the preset ones), and reading them must not report
+    // errors here either.
+    if (!setUpDatabases())
+        return Failed;
     schema::createSiteTables();
 
     // The preset site of the address's scheme and host, as the wizard's query finds it.

@@ -34,9 +34,9 @@ void err(const QString &text);
 void outRaw(const QString &text);
 // A text as one field of a tab-separated line: tabs and line breaks become blanks.
 QString oneField(QString text);
-// Checks and sets up the program's databases as the windowed program does at start (each
-// table of system.db and task.db made when missing); false, with the reason written, when a
-// database cannot be opened or written.
+// Checks and sets up the program's databases as the windowed program does at start (the
+// settings and task tables made when missing); false, with the reason written, when a database
+// cannot be opened or written.
 bool setUpDatabases();
 // A progress line of long work (run, update, import): on a terminal it replaces the previous
 // progress line in place; otherwise (a file, a pipe) it is written as a plain line.

@@ -136,11 +136,10 @@ bool setUpDatabases()
             return false;
         }
     }
-    const bool system = schema::createSetupTable() && schema::createSiteTables() && schema::createLogTable();
-    if (!system || !schema::createTaskTablesAtStartup()) {
-        failure(QStringLiteral("无法在数据库文件 %1 中建立数据表").arg(databasePath(system ? STR_TASK_DB : STR_SETUP_DB)));
-        return false;
-    }
+    // The tables the program makes at start. A table that cannot be made (a full disk) is the
+    // first statement's to report, as in the program.
+    schema::createSetupTable();
+    schema::createTaskTablesAtStartup();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "sites/exchange.h"
 #include "sites/sitelibrary.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,13 +28,22 @@ const QString kHelp = QStringLiteral("用法：tessarine-cli sites 操作 [选�
                                      "选项：\n"
                                      "  -h, --help           显示本帮助；tessarine-cli sites 操作 --help 显示该操作的选项\n");
 
+// The program's databases and the preset tables, as the site manager makes them.
+bool setUpSiteTables()
+{
+    if (!setUpDatabases())
+        return false;
+    schema::createSiteTables();
+    return true;
+}
+
 int listCommand(const QStringList &arguments)
 {
     CommandLine p(QStringLiteral("sites list"), QStringLiteral("列出预设网站（按排序），每个网站一行：编号<TAB>名称<TAB>域名"));
     p.addJsonOption(QStringLiteral("[{\"id\": 编号, \"name\": 名称, \"domain\": 域名}, …]"));
     if (const int rc = p.parse(arguments, 0, 0); rc >= 0)
         return rc;
-    if (!setUpDatabases())
+    if (!setUpSiteTables())
         return Failed;
     const QList<SiteRow> sites = listSites();
     if (p.json()) {
@@ -89,7 +99,7 @@ int exportCommand(const QStringList &arguments)
         if (!wanted.contains(id)) // a repeated id is the same site
             wanted << id;
     }
-    if (!setUpDatabases())
+    if (!setUpSiteTables())
         return Failed;
     QList<qint64> ids;
     if (wanted.isEmpty()) {
@@ -125,7 +135,7 @@ int importCommand(const QStringList &arguments)
     if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     const QString path = p.positionalArguments().first();
-    if (!setUpDatabases())
+    if (!setUpSiteTables())
         return Failed;
     QString reason;
     const std::optional<ExchangeFile> file = readExchangeFile(path, &reason);

@@ -95,7 +95,7 @@ TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
     } faults[] = {
         // A folder that cannot be written is refused before the import, as the program refuses it at
         // start; a full disk stops the import at the first site.
-        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("system.db：文件夹不可写")},
+        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("system.db：磁盘为只读，文件夹不可写")},
         {"full", [](test::SmallDisk &d) { return d.fill() > 0; },
          QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：磁盘空间不足，数据库无法写入")},
     };
