@@ -89,12 +89,11 @@ int runToc(const QStringList &arguments)
         return Ok;
     }
     // One record per line: tabs inside a name would split it.
-    auto field = [](QString s) { return s.replace(u'\t', u' '); };
-    QString text = QStringLiteral("BOOK\t%1\n").arg(field(book));
+    QString text = QStringLiteral("BOOK\t%1\n").arg(oneField(book));
     for (qsizetype i = 0; i < chapters.links.size(); ++i)
         text += QStringLiteral("%1\t%2\t%3\n")
                     .arg(i + 1)
-                    .arg(field(chapters.names.at(i).trimmed()), chapters.links.at(i));
+                    .arg(oneField(chapters.names.at(i).trimmed()), chapters.links.at(i));
     out(text);
     return Ok;
 }

@@ -35,7 +35,7 @@ int runTasks(const QStringList &arguments)
                            "FROM CaptureTask t ORDER BY t.id"),
             {}, STR_TASK_DB);
     } catch (const DatabaseError &e) {
-        return failure(QStringLiteral("无法读取 %1：%2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
+        return failure(QStringLiteral("无法读取 %1（%2）").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
     }
     if (p.json()) {
         QJsonArray list;

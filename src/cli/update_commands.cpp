@@ -73,7 +73,7 @@ int runUpdate(const QStringList &arguments)
                     ids.append(id);
             }
         } catch (const DatabaseError &e) {
-            return failure(QStringLiteral("无法读取 %1：%2").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
+            return failure(QStringLiteral("无法读取 %1（%2）").arg(STR_TASK_DB, QString::fromUtf8(e.what())));
         }
         if (ids.isEmpty())
             err(QStringLiteral("没有已保存的任务\n"));
