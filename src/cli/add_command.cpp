@@ -109,8 +109,8 @@ int runAdd(const QStringList &arguments)
     // A new program folder has neither settings nor preset tables yet; the windowed program
     // makes them at start-up (and the wizard the preset ones), and reading them must not report
     // errors here either.
-    if (!setUpDatabases())
-        return Failed;
+    setUpDatabases();
+    schema::createSetupTable();
     schema::createSiteTables();
 
     // The preset site of the address's scheme and host, as the wizard's query finds it.

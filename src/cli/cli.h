@@ -34,10 +34,10 @@ void err(const QString &text);
 void outRaw(const QString &text);
 // A text as one field of a tab-separated line: tabs and line breaks become blanks.
 QString oneField(QString text);
-// Checks and sets up the program's databases as the windowed program does at start (the
-// settings and task tables made when missing); false, with the reason written, when a database
-// cannot be opened or written.
-bool setUpDatabases();
+// Sets up the program's databases as the windowed program does at start: the settings and task
+// tables of a database that exists are made when missing (a first `add` killed before its tables
+// leaves a task.db without them). A database that is not there is the command's to make or miss.
+void setUpDatabases();
 // A progress line of long work (run, update, import): on a terminal it replaces the previous
 // progress line in place; otherwise (a file, a pipe) it is written as a plain line.
 void progress(const QString &text);

@@ -128,19 +128,13 @@ QString oneField(QString text)
     return text;
 }
 
-bool setUpDatabases()
+void setUpDatabases()
 {
-    for (const QString &file : {STR_SETUP_DB, STR_TASK_DB}) {
-        if (const QString reason = checkDatabaseFile(file); !reason.isEmpty()) {
-            failure(QStringLiteral("无法打开数据库文件 %1：%2").arg(databasePath(file), reason));
-            return false;
-        }
-    }
-    // The tables the program makes at start. A table that cannot be made (a full disk) is the
-    // first statement's to report, as in the program.
-    schema::createSetupTable();
-    schema::createTaskTablesAtStartup();
-    return true;
+    // Where a database cannot be written, the command's own statement says so with its cause.
+    if (QFileInfo::exists(databasePath(STR_SETUP_DB)))
+        schema::createSetupTable();
+    if (QFileInfo::exists(databasePath(STR_TASK_DB)))
+        schema::createTaskTablesAtStartup();
 }
 
 int usageError(const QString &reason)

@@ -5,10 +5,12 @@
 #include "cli/options.h"
 #include "run/scheduler.h"
 #include "storage/database.h"
+#include "storage/schema.h"
 #include "web/fetch.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +25,12 @@ int runTasks(const QStringList &arguments)
     p.addJsonOption(QStringLiteral("[{\"id\": 编号, \"name\": 书名, \"chapters\": 章节数, \"downloaded\": 已下载章节数, \"save\": 保存文件夹}, …]"));
     if (const int rc = p.parse(arguments, 0, 0); rc >= 0)
         return rc;
-    if (!setUpDatabases())
-        return Failed;
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB))) {
+        if (p.json())
+            out(QStringLiteral("[]\n"));
+        return Ok; // no task was ever stored
+    }
+    setUpDatabases();
     DbRows rows;
     try {
         rows = getDatabFromSQL(
@@ -80,8 +86,11 @@ int runRun(const QStringList &arguments)
         startMode = StartSingle;
     else
         return p.usageError(QStringLiteral("--mode 必须是 smart、multi 或 single，而不是“%1”").arg(mode));
-    if (!setUpDatabases())
-        return Failed;
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return failure(QStringLiteral("没有任务 %1：%2 不存在").arg(taskId).arg(databasePath(STR_TASK_DB)));
+    setUpDatabases();
+    // The settings the run reads; a folder made by `add` alone may not have the table yet.
+    schema::createSetupTable();
     initHttpClient();
     CaptureScheduler scheduler;
     scheduler.setEngine(defaultRunEngine());

@@ -29,12 +29,10 @@ const QString kHelp = QStringLiteral("用法：tessarine-cli sites 操作 [选�
                                      "  -h, --help           显示本帮助；tessarine-cli sites 操作 --help 显示该操作的选项\n");
 
 // The program's databases and the preset tables, as the site manager makes them.
-bool setUpSiteTables()
+void setUpSiteTables()
 {
-    if (!setUpDatabases())
-        return false;
+    setUpDatabases();
     schema::createSiteTables();
-    return true;
 }
 
 int listCommand(const QStringList &arguments)
@@ -43,8 +41,7 @@ int listCommand(const QStringList &arguments)
     p.addJsonOption(QStringLiteral("[{\"id\": 编号, \"name\": 名称, \"domain\": 域名}, …]"));
     if (const int rc = p.parse(arguments, 0, 0); rc >= 0)
         return rc;
-    if (!setUpSiteTables())
-        return Failed;
+    setUpSiteTables();
     const QList<SiteRow> sites = listSites();
     if (p.json()) {
         QJsonArray list;
@@ -99,8 +96,7 @@ int exportCommand(const QStringList &arguments)
         if (!wanted.contains(id)) // a repeated id is the same site
             wanted << id;
     }
-    if (!setUpSiteTables())
-        return Failed;
+    setUpSiteTables();
     QList<qint64> ids;
     if (wanted.isEmpty()) {
         for (const SiteRow &row : listSites())
@@ -135,8 +131,7 @@ int importCommand(const QStringList &arguments)
     if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     const QString path = p.positionalArguments().first();
-    if (!setUpSiteTables())
-        return Failed;
+    setUpSiteTables();
     QString reason;
     const std::optional<ExchangeFile> file = readExchangeFile(path, &reason);
     if (!file)

@@ -8,6 +8,7 @@
 #include "tasks/taskupdate.h"
 #include "web/fetch.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,8 +64,9 @@ int runUpdate(const QStringList &arguments)
     }
     if (ids.isEmpty() && !p.isSet(QStringLiteral("all")))
         return p.usageError(QStringLiteral("请给出任务编号，或用 --all 检查所有任务"));
-    if (!setUpDatabases())
-        return Failed;
+    if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
+        return failure(QStringLiteral("没有已保存的任务：%1 不存在").arg(databasePath(STR_TASK_DB)));
+    setUpDatabases();
     if (p.isSet(QStringLiteral("all"))) {
         try {
             for (const DbRow &r : getDatabFromSQL(QStringLiteral("SELECT id FROM CaptureTask ORDER BY id"), {}, STR_TASK_DB)) {

@@ -8,7 +8,6 @@
 #include <QtDebug>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
-#include <cerrno>
 #include <unistd.h>
 
 namespace tess {
@@ -387,8 +386,7 @@ QString checkDatabaseFile(const QString &file)
         return QStringLiteral("文件夹不存在：%1").arg(folder);
     // SQLite writes its journal beside the database, so the folder must be writable too.
     if (::access(folderName.constData(), W_OK | X_OK) != 0)
-        return errno == EROFS ? QStringLiteral("磁盘为只读，文件夹不可写：%1").arg(folder)
-                              : QStringLiteral("文件夹不可写：%1").arg(folder);
+        return QStringLiteral("文件夹不可写：%1").arg(folder);
     if (!info.exists() && !info.isSymLink())
         return {};
     if (!info.isFile())

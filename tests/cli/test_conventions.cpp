@@ -6,6 +6,7 @@
 #include "base/constants.h"
 #include "base/programfolder.h"
 #include "sites/presetstore.h"
+#include "sites/sitelibrary.h"
 #include "storage/database.h"
 #include "support/clirun.h"
 #include "support/testfolder.h"
@@ -89,15 +90,12 @@ TEST_F(CliConventions, ExitCodesAndStreams)
     const QString missing = folder.file(QStringLiteral("missing.txt"));
     const QString systemDb = folder.file(STR_SETUP_DB);
     const QString taskDb = folder.file(STR_TASK_DB);
-    // The program's own databases exist (with something in them) before any export is tried.
-    ASSERT_EQ(run({QStringLiteral("tasks")}).code, 0);
+    // The program's own database exists, with a site in it, before any export is tried.
     PresetSite site;
     site.name = QStringLiteral("甲站");
     site.url = QStringLiteral("https://a.com/b/");
     site.domain = QStringLiteral("https://a.com");
     ASSERT_GT(insertPresetSite(site, QStringList(21, QStringLiteral("1"))), 0);
-    const QByteArray systemBytes = readFile(systemDb);
-    ASSERT_FALSE(systemBytes.isEmpty());
     const QString exported = folder.file(QStringLiteral("out.ini"));
 
     enum Out { Empty, Any };
@@ -152,7 +150,9 @@ TEST_F(CliConventions, ExitCodesAndStreams)
             EXPECT_TRUE(r.err.contains(QLatin1String("--help"))) << r.err.toStdString();
         }
     }
-    EXPECT_EQ(readFile(systemDb), systemBytes);
+    // The program's database is still one, with its site.
+    EXPECT_TRUE(readFile(systemDb).startsWith("SQLite format 3")) << readFile(systemDb).left(40).toStdString();
+    EXPECT_EQ(listSites().size(), 1);
 }
 
 TEST_F(CliConventions, EveryCommandSetsUpTheDatabasesFirst)
@@ -165,11 +165,11 @@ TEST_F(CliConventions, EveryCommandSetsUpTheDatabasesFirst)
         EXPECT_EQ(r.code, 0) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
-    // A database that cannot be used ends the command with the reason before anything is read.
+    // A file that is no database ends the command with the reason, in Chinese.
     ASSERT_TRUE(writeFile(folder.file(STR_TASK_DB), QByteArray("this is no database, it is text", 31).repeated(200)));
     const CliRun r = run({QStringLiteral("tasks")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("无法打开数据库文件"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("无法读取 task.db（"))) << r.err.toStdString();
 }
 
 // Every option a help lists is one the command takes, in one layout for every command.

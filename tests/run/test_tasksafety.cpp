@@ -206,12 +206,9 @@ TEST_F(TaskSafety, AReadOnlyOrFullTaskDbStopsTheRunAtOnceWithItsCause)
     struct Case {
         const char *what;
         bool full;
-        const char *said;
         const char *cause;
     };
-    // A folder that cannot be written at all is refused before the run, as the program refuses it
-    // at start; a full disk lets the run start and stops it at its first write.
-    const Case cases[] = {{"read-only", false, "无法打开数据库文件", "只读"}, {"full", true, "task.db无法写入", "磁盘空间不足"}};
+    const Case cases[] = {{"read-only", false, "只读"}, {"full", true, "磁盘空间不足"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SmallDisk disk(512);
@@ -227,7 +224,7 @@ TEST_F(TaskSafety, AReadOnlyOrFullTaskDbStopsTheRunAtOnceWithItsCause)
         server.resetCounters();
         const auto [code, text] = cli(disk.path(), {QStringLiteral("run"), QString::number(task.id)});
         EXPECT_EQ(code, 1) << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.said))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("task.db无法写入"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("等待写入"))) << text.toStdString();
         // A read-only task.db refuses the run's first write; a full one may take that small

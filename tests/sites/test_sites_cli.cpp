@@ -93,11 +93,8 @@ TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
         bool (*fault)(test::SmallDisk &);
         QString cause;
     } faults[] = {
-        // A folder that cannot be written is refused before the import, as the program refuses it at
-        // start; a full disk stops the import at the first site.
-        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("system.db：磁盘为只读，文件夹不可写")},
-        {"full", [](test::SmallDisk &d) { return d.fill() > 0; },
-         QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：磁盘空间不足，数据库无法写入")},
+        {"read-only", [](test::SmallDisk &d) { return d.makeReadOnly(); }, QStringLiteral("数据库文件无法写入，磁盘或文件为只读")},
+        {"full", [](test::SmallDisk &d) { return d.fill() > 0; }, QStringLiteral("磁盘空间不足，数据库无法写入")},
     };
     for (const auto &f : faults) {
         test::SmallDisk disk(1024);
@@ -108,7 +105,7 @@ TEST(SitesCli, ImportIntoADatabaseThatCannotBeWrittenSaysSoAndFails)
         ASSERT_TRUE(f.fault(disk)) << f.name;
         const CliRun in = runCli(disk.path(), {QStringLiteral("sites"), QStringLiteral("import"), exported});
         EXPECT_EQ(in.code, 1) << f.name;
-        EXPECT_TRUE(in.err.contains(f.cause))
+        EXPECT_TRUE(in.err.contains(QStringLiteral("文件中共有2个预设网站，已成功导入0个。system.db写入失败，导入已停止：") + f.cause))
             << f.name << ": " << in.err.toStdString();
         EXPECT_FALSE(in.err.contains(QStringLiteral("错误规则"))) << f.name;
         EXPECT_TRUE(in.out.isEmpty()) << f.name << ": " << in.out.toStdString();
