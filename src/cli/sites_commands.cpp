@@ -23,7 +23,7 @@ const QString kHelp = QStringLiteral("用法：tessarine-cli sites 操作 [选�
                                      "预设网站的列表与规则交换文件\n\n"
                                      "操作：\n"
                                      "  list                 列出预设网站：编号<TAB>名称<TAB>域名（按排序）\n"
-                                     "  export FILE [ID...]  导出预设网站规则（不给编号时导出全部）\n"
+                                     "  export FILE [ID...]  导出预设网站规则（不给编号时导出全部），进度写到标准错误\n"
                                      "  import FILE          导入规则文件，进度写到标准错误\n\n"
                                      "选项：\n"
                                      "  -h, --help           显示本帮助；tessarine-cli sites 操作 --help 显示该操作的选项\n");
