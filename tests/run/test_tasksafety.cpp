@@ -249,13 +249,24 @@ TEST(TaskLocks, AreHeldOncePerTaskAndFreedWithTheirHolder)
     }
     EXPECT_TRUE(lockTask(7, QStringLiteral("下载")).held()) << "freed with its holder";
 
-    // A holder that dies frees it too: a process that took the lock and was killed.
-    const StoredTask task = storeTask(2, home.file(QStringLiteral("书")));
+    // A holder that dies frees it too: a run that took the lock (on a page that keeps it waiting)
+    // and was killed. Its lock file names it; looking there takes no lock.
+    TestServer slow;
+    ASSERT_TRUE(slow.start());
+    slow.setFallback([](const TestRequest &) {
+        TestRoute route;
+        route.body = chapterPage("/slow");
+        route.delayMs = 20000;
+        return route;
+    });
+    const StoredTask task = storeTask(2, home.file(QStringLiteral("书")), slow.url(QString()).chopped(1));
     QProcess holder;
     holder.start(cliProgram(), {QStringLiteral("--home"), home.path(), QStringLiteral("run"), QString::number(task.id)});
     ASSERT_TRUE(holder.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lockTask(task.id, QStringLiteral("下载")).held(); }, 10000) ||
-                holder.state() == QProcess::NotRunning);
+    const QString lockFile = home.file(QStringLiteral("locks/task-%1.lock").arg(task.id));
+    const QString pid = QString::number(holder.processId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf8(readFile(lockFile)).contains(pid); }, 20000));
+    EXPECT_TRUE(lockTask(task.id, QStringLiteral("下载")).busy());
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(10000));
     EXPECT_TRUE(lockTask(task.id, QStringLiteral("下载")).held());
