@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev
   libgumbo-dev libuchardet-dev libicu-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
-  libzip-dev libxlsxwriter-dev libqrencode-dev
+  libzip-dev libxlsxwriter-dev libqrencode-dev libopencc-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbrotli-dev
   tango-icon-theme fonts-noto-cjk
   xvfb xauth

@@ -1,5 +1,6 @@
 #include "capture/chapter.h"
 
+#include "capture/illustrations.h"
 #include "capture/nextpage.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"
@@ -172,7 +173,8 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              const QString &attribute, const QString &value, int page, int pageModel,
                              int count, const QString &pagePart, int op, int ahead, int behind,
                              const QString &expression1, const QString &expression2, int regular,
-                             const FetchLimits &limits, const PageFollow &follow, const HttpResponse *firstPage)
+                             const FetchLimits &limits, const PageFollow &follow, const HttpResponse *firstPage,
+                             bool images)
 {
     ChapterTexts result;
     const bool following = page != 0 && count >= 2 && pageModel == INT_PAGE_MODEL_NEXT_LINK;
@@ -239,10 +241,12 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
         if (following && k == 0 && !res->url.isEmpty() && !sameSite(res->url, url))
             sites.append(res->url);
         // Error pages are searched like any page: the length check decides.
-        const QString html = getHtmlContent(*res, 1, code);
+        const QString pageAddress = res->url.isEmpty() ? current : res->url;
+        const QString html = images ? markImagesInHtml(getHtmlContent(*res, 1, code), pageAddress)
+                                    : getHtmlContent(*res, 1, code);
         const TreatedPage treated = treatChapterPage(html, model, name, attribute, value, op, ahead, behind,
                                                      expression1, expression2, regular,
-                                                     words, res->url.isEmpty() ? current : res->url, sites);
+                                                     words, pageAddress, sites);
         if (treated.refused) {
             result.failed.append(current);
             result.texts.append(QString());
@@ -338,19 +342,27 @@ ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules)
         rules.ContentAttrValue, rules.ContentPage, rules.PageModel, rules.ContentPage, rules.PageUrl,
         rules.TrimModel, rules.DelAhead, rules.DelBehind, rules.CleanAd1, rules.CleanAd2, rules.AdRegular,
         FetchLimits{rules.timeout, rules.tries, rules.control.get()},
-        PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl});
+        PageFollow{rules.PageNext, rules.contentsUrl, rules.nextChapterUrl}, nullptr, rules.images);
     if (!texts.failed.isEmpty()) {
         outcome.error = texts.error;
         outcome.deterministic = texts.deterministic;
         return outcome;
     }
-    if (!isCapturedText(texts)) {
+    // A chapter of illustrations alone (light novels' "插图" chapters) has no text to count.
+    if (!isCapturedText(texts) && !(rules.images && hasImageLine(texts.texts.value(0)))) {
         outcome.error = QStringLiteral("正文过短（少于%1个字）").arg(INT_MIN_COUNT_ERR_TEXT);
         return outcome;
     }
     // A character the output encoding cannot hold is written as a near form or "?": one bullet
     // must not keep a whole book from being made.
-    const QString text = replaceUnencodable(joinChapterText(texts), rules.code, &outcome.replaced);
+    QString joined = joinChapterText(texts);
+    if (rules.images) {
+        const ImageFetch fetched = fetchChapterImages(joined, rules.save, chapterNumberOfFile(filename), rules.timeout,
+                                                      rules.tries, rules.control.get());
+        joined = fetched.text;
+        outcome.imagesMissing = fetched.missing;
+    }
+    const QString text = replaceUnencodable(joined, rules.code, &outcome.replaced);
     QString reason;
     if (!saveTextFile(QDir(rules.save).filePath(filename), text, rules.code, &reason)) {
         outcome.error = reason;

@@ -75,7 +75,7 @@ ChapterTexts getChapterTexts(const QString &url, const QString &code, int model,
                              int count, const QString &pagePart, int op = 0, int ahead = 0, int behind = 0,
                              const QString &expression1 = QString(), const QString &expression2 = QString(),
                              int regular = 1, const FetchLimits &limits = {}, const PageFollow &follow = {},
-                             const HttpResponse *firstPage = nullptr);
+                             const HttpResponse *firstPage = nullptr, bool images = false);
 
 // The selected nodes without those inside another selected node: each text is taken once.
 QList<const HtmlNode *> outermostNodes(const QList<const HtmlNode *> &nodes);
@@ -122,11 +122,14 @@ struct ChapterCapture {
     int replaced = 0;           // characters the encoding could not hold, written as near forms
     bool writeFailed = false;   // the text was there but its file could not be written (error says why)
     int cappedPages = 0;        // next-page links went on past the most pages followed: the pages kept
+    int imagesMissing = 0;      // illustrations that could not be fetched
 };
 
 // Captures the chapter whose first page is `url` into rules.save / rules.filename, fetching with
 // rules.timeout and rules.tries. Every page must be fetched; ok only when the chapter file has
-// been written completely.
+// been written completely. With rules.images the images inside the text are saved too (a
+// chapter of images alone is captured then); one that cannot be had never fails its chapter,
+// its line says so and `imagesMissing` counts it.
 ChapterCapture captureChapter(const QString &url, const CaptureRuleList &rules);
 bool captureChapterText(const QString &url, const CaptureRuleList &rules);
 

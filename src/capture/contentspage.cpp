@@ -130,6 +130,7 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
     if (page.refused)
         return page;
     page.book = getBookName(*doc, rule.bookTag, rule.bookAttr, rule.bookValue);
+    page.meta = readBookMeta(*doc, res->url.isEmpty() ? url : res->url);
     const QStringList words = nextTextWords(rule.nextText);
     if (words.isEmpty()) {
         page.chapters = getChapterHyperlinks(*doc, url, rule.model, rule.name, rule.attribute, rule.value,

@@ -3,6 +3,7 @@
 // or the detected encoding, and its chapters and book name taken. The wizard's contents test and
 // `tessarine-cli toc` both go through here, so a rule behaves the same in both.
 
+#include "capture/bookmeta.h"
 #include "capture/contents.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct ContentsPage {
     bool refused = false; // it came, but holds more elements than a page may (no chapters then)
     QString code;         // the encoding the page was decoded with
     QString book;         // "" when the book name rule found none
+    BookMeta meta;        // author, description, cover... of the first page
     ChapterHyperlinks chapters; // of all pages, joined; repeated links once (see joinContentsPages)
     ChapterHyperlinks all;      // of all pages, joined, repeats kept
     int pages = 0;              // contents pages read

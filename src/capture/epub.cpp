@@ -1,19 +1,17 @@
 #include "capture/epub.h"
 
 #include "base/programfolder.h"
+#include "capture/cover.h"
 #include "capture/texttools.h"
 #include "capture/zipfile.h"
 #include "web/fetch.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
-
-#include <zip.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace tess {
 
@@ -24,8 +22,8 @@ const QStringList STRS_SIGN_REPLACE_TEXT = {
 };
 
 // The book's XML documents. Fill-ins: container %1 declaration, %2 package path; package %1
-// declaration, %2 title, %3 creator, %4 identifier, %5 stylesheet item, %6 chapter items, %7 spine
-// entries; navigation %1 declaration, %2 identifier, %3 title, %4 navigation points.
+// declaration, %2 version, %3 metadata, %4 manifest items after the NCX, %5 spine entries, %6 the
+// guide; navigation %1 declaration, %2 identifier, %3 title, %4 navigation points.
 const QString STR_META_INF_CONTAINER_FILE = QStringLiteral(
     "%1<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
     "  <rootfiles>\n"
@@ -34,20 +32,18 @@ const QString STR_META_INF_CONTAINER_FILE = QStringLiteral(
     "</container>\n");
 const QString STR_CONTENT_OPF_FILE = QStringLiteral(
     "%1<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
-    "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"2.0\">\n"
+    "xmlns:opf=\"http://www.idpf.org/2007/opf\" unique-identifier=\"BookId\" version=\"%2\">\n"
     "  <metadata>\n"
-    "    <dc:title>%2</dc:title>\n"
-    "    <dc:creator>%3</dc:creator>\n"
-    "    <dc:language>zh</dc:language>\n"
-    "    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%4</dc:identifier>\n"
+    "%3"
     "  </metadata>\n"
     "  <manifest>\n"
     "    <item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n"
-    "%5%6"
+    "%4"
     "  </manifest>\n"
     "  <spine toc=\"ncx\">\n"
-    "%7"
+    "%5"
     "  </spine>\n"
+    "%6"
     "</package>\n");
 const QString STR_TOC_NCX_FILE = QStringLiteral(
     "%1<!DOCTYPE ncx PUBLIC \"-//NISO//DTD ncx 2005-1//EN\" "
@@ -64,14 +60,14 @@ const QString STR_TOC_NCX_FILE = QStringLiteral(
     "%4"
     "  </navMap>\n"
     "</ncx>\n");
-// Per chapter: manifest item (%1 id, %2 number), spine entry (%1 id), navigation point (%1 id,
-// %2 play order, %3 title, %4 number).
+// Per chapter: manifest item (%1 id, %2 page file), spine entry (%1 id), navigation point (%1 id,
+// %2 play order, %3 title, %4 page file).
 const QString STR_MANIFEST_TAGS =
-    QStringLiteral("    <item id=\"%1\" href=\"text/%2.html\" media-type=\"application/xhtml+xml\"/>\n");
+    QStringLiteral("    <item id=\"%1\" href=\"text/%2\" media-type=\"application/xhtml+xml\"/>\n");
 const QString STR_TOC_NCX_TAGS = QStringLiteral("    <itemref idref=\"%1\"/>\n");
 const QString STR_NAV_MAP_TAGS = QStringLiteral("    <navPoint id=\"%1\" playOrder=\"%2\">\n"
                                                 "      <navLabel><text>%3</text></navLabel>\n"
-                                                "      <content src=\"text/%4.html\"/>\n"
+                                                "      <content src=\"text/%4\"/>\n"
                                                 "    </navPoint>\n");
 
 namespace {
@@ -99,6 +95,19 @@ QString builtinTemplate(bool withStylesheet)
             "<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\" />\n");
     html +=
         QStringLiteral("</head>\n<body>\n<h2>[!chapter]</h2>\n<div>\n[!content]\n</div>\n</body>\n</html>\n");
+    return html;
+}
+
+// EPUB 3 pages are HTML5 in XML form, with the classes of the shipped stylesheet.
+QString builtinTemplate3(bool withStylesheet)
+{
+    QString html = QStringLiteral("<?xml version=\"1.0\" encoding=\"[!code]\"?>\n<!DOCTYPE html>\n"
+                                  "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"zh\" lang=\"zh\">\n"
+                                  "<head>\n<meta charset=\"[!code]\"/>\n<title>[!chapter]</title>\n");
+    if (withStylesheet)
+        html += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\"/>\n");
+    html += QStringLiteral("</head>\n<body>\n<div class=\"chapter\">\n<h2 class=\"chapter-title\">[!chapter]</h2>\n"
+                           "<div class=\"chapter-text\">\n[!content]\n</div>\n</div>\n</body>\n</html>\n");
     return html;
 }
 
@@ -226,34 +235,10 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
 {
     if (!eBook || !m_ok)
         return false;
-    void *data = nullptr;
-    if (!bytes.isEmpty()) {
-        data = std::malloc(size_t(bytes.size()));
-        if (!data) {
-            m_ok = false;
-            m_error = QStringLiteral("内存不足");
-            return false;
-        }
-        std::memcpy(data, bytes.constData(), size_t(bytes.size()));
-    }
-    zip_source_t *src = zip_source_buffer(eBook, data, zip_uint64_t(bytes.size()), 1);
-    if (!src) {
-        std::free(data);
+    // Every member is stored: readers find the mimetype at a fixed offset, and the pages are small.
+    if (!m_archive->addBytes(name, bytes, false)) {
         m_ok = false;
-        m_error = zipErrorText(eBook);
-        return false;
-    }
-    const zip_int64_t index =
-        zip_file_add(eBook, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(src);
-        m_ok = false;
-        m_error = zipErrorText(eBook);
-        return false;
-    }
-    if (zip_set_file_compression(eBook, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
-        m_ok = false;
-        m_error = zipErrorText(eBook);
+        m_error = m_archive->errorString();
         return false;
     }
     return true;
@@ -262,6 +247,12 @@ bool ePublication::addMember(const QString &name, const QByteArray &bytes)
 QString ePublication::chapterNumber(int index) const
 {
     return getTextIndex(index, files.size());
+}
+
+QString ePublication::pageName(const QString &number) const
+{
+    // EPUB 3 wants the suffix of what the pages are; EPUB 2 keeps the names it always had.
+    return number + (epub3() ? QStringLiteral(".xhtml") : QStringLiteral(".html"));
 }
 
 QString ePublication::chapterId(const QString &number)
@@ -291,10 +282,110 @@ bool ePublication::create_container()
     return addMember(STR_CONTAINER_FILENAME, xml.toUtf8());
 }
 
+QString ePublication::text(const QString &value) const
+{
+    if (!book.info.stored || book.info.convert.isEmpty())
+        return value;
+    // convertForBook keeps the paths of illustration lines.
+    const std::optional<QString> converted = convertForBook(value, book.info);
+    if (!converted) {
+        m_conversionFailed = true;
+        return value;
+    }
+    return *converted;
+}
+
+QString ePublication::chapterTitle(int index) const
+{
+    return text(getTitle(files.at(index - 1)));
+}
+
+QString ePublication::metadata(const QString &title, const QString &identifier) const
+{
+    const BookInfo &info = book.info;
+    QString m = QStringLiteral("    <dc:title>%1</dc:title>\n").arg(title);
+    const QString author = xmlCharacterData(text(info.author.trimmed()));
+    // The program is who made the book, not who wrote it.
+    const QString software = xmlCharacterData(STR_SOFTWARE_NAME);
+    if (epub3()) {
+        if (!author.isEmpty())
+            m += QStringLiteral("    <dc:creator id=\"creator\">%1</dc:creator>\n"
+                                "    <meta refines=\"#creator\" property=\"role\" scheme=\"marc:relators\">aut</meta>\n")
+                     .arg(author);
+        m += QStringLiteral("    <dc:contributor id=\"producer\">%1</dc:contributor>\n"
+                            "    <meta refines=\"#producer\" property=\"role\" scheme=\"marc:relators\">bkp</meta>\n")
+                 .arg(software);
+    } else {
+        if (!author.isEmpty())
+            m += QStringLiteral("    <dc:creator opf:role=\"aut\">%1</dc:creator>\n").arg(author);
+        m += QStringLiteral("    <dc:contributor opf:role=\"bkp\">%1</dc:contributor>\n").arg(software);
+    }
+    m += QStringLiteral("    <dc:language>zh</dc:language>\n");
+    if (epub3())
+        m += QStringLiteral("    <dc:identifier id=\"BookId\">%1</dc:identifier>\n").arg(identifier);
+    else
+        m += QStringLiteral("    <dc:identifier opf:scheme=\"UUID\" id=\"BookId\">%1</dc:identifier>\n").arg(identifier);
+    if (!info.stored)
+        return m;
+    if (const QString d = xmlCharacterData(text(info.description.trimmed())); !d.isEmpty())
+        m += QStringLiteral("    <dc:description>%1</dc:description>\n").arg(d);
+    if (const QString c = xmlCharacterData(text(info.category.trimmed())); !c.isEmpty())
+        m += QStringLiteral("    <dc:subject>%1</dc:subject>\n").arg(c);
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
+        m += QStringLiteral("    <dc:source>%1</dc:source>\n").arg(xmlCharacterData(url));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m += QStringLiteral("    <dc:date>%1</dc:date>\n").arg(now.toString(QStringLiteral("yyyy-MM-dd")));
+    if (epub3())
+        m += QStringLiteral("    <meta property=\"dcterms:modified\">%1</meta>\n")
+                 .arg(now.toString(QStringLiteral("yyyy-MM-ddThh:mm:ssZ")));
+    if (!book.cover.isEmpty())
+        m += QStringLiteral("    <meta name=\"cover\" content=\"cover-image\"/>\n");
+    return m;
+}
+
+QString ePublication::navDocument(const QString &title) const
+{
+    QString entries;
+    for (int i = 0; i < files.size(); ++i) {
+        QString label = xmlCharacterData(chapterTitle(i + 1));
+        if (label.trimmed().isEmpty())
+            label = QStringLiteral("第%1章").arg(i + 1); // a link of a contents list needs a text
+        entries += QStringLiteral("      <li><a href=\"text/%1\">%2</a></li>\n").arg(pageName(chapterNumber(i + 1)), label);
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                          "xml:lang=\"zh\" lang=\"zh\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>%1</title>\n</head>\n"
+                          "<body>\n  <nav epub:type=\"toc\" id=\"toc\">\n    <h1>%1</h1>\n    <ol>\n%2    </ol>\n"
+                          "  </nav>\n</body>\n</html>\n")
+        .arg(title, entries);
+}
+
+// A page of the book other than a chapter (the cover), in the form of the book's version.
+QString ePublication::page(const QString &title, const QString &body) const
+{
+    if (epub3())
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                              "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"zh\" lang=\"zh\">\n"
+                              "<head>\n<meta charset=\"UTF-8\"/>\n<title>%1</title>\n%2</head>\n<body>\n%3\n</body>\n</html>\n")
+            .arg(title,
+                 hasStylesheet ? QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\"/>\n")
+                               : QString(),
+                 body);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                          "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n"
+                          "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"zh-CN\">\n"
+                          "<head>\n<title>%1</title>\n%2</head>\n<body>\n%3\n</body>\n</html>\n")
+        .arg(title,
+             hasStylesheet ? QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet.css\" />\n")
+                           : QString(),
+             body);
+}
+
 bool ePublication::create_content()
 {
     // A title of nothing but blanks or characters XML forbids would leave the book untitled.
-    QString title = xmlCharacterData(bookName);
+    QString title = xmlCharacterData(text(bookName));
     if (title.trimmed().isEmpty())
         title = QStringLiteral("未命名书籍");
     const QString identifier = epubBookIdentifier(bookName, url);
@@ -302,25 +393,110 @@ bool ePublication::create_content()
     QString manifest;
     QString spine;
     QString navMap;
+    if (hasStylesheet)
+        manifest += QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n");
+    if (epub3())
+        manifest += QStringLiteral("    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                                   "properties=\"nav\"/>\n");
+    if (!book.cover.isEmpty()) {
+        manifest += QStringLiteral("    <item id=\"cover-image\" href=\"images/cover.%1\" media-type=\"%2\"%3/>\n")
+                        .arg(m_coverType.suffix, m_coverType.mediaType,
+                             epub3() ? QStringLiteral(" properties=\"cover-image\"") : QString());
+        manifest += QStringLiteral("    <item id=\"cover\" href=\"text/%1\" media-type=\"application/xhtml+xml\"/>\n")
+                        .arg(pageName(QStringLiteral("cover")));
+        spine += QStringLiteral("    <itemref idref=\"cover\"/>\n");
+    }
     for (int i = 0; i < files.size(); ++i) {
         const QString n = chapterNumber(i + 1);
         const QString id = chapterId(n);
-        manifest += STR_MANIFEST_TAGS.arg(id, n);
+        manifest += STR_MANIFEST_TAGS.arg(id, pageName(n));
         spine += STR_TOC_NCX_TAGS.arg(id);
-        navMap += STR_NAV_MAP_TAGS.arg(id, QString::number(i + 1), xmlCharacterData(getTitle(files.at(i))), n);
+        navMap += STR_NAV_MAP_TAGS.arg(id, QString::number(i + 1), xmlCharacterData(chapterTitle(i + 1)), pageName(n));
     }
-
-    const QString css =
-        hasStylesheet
-            ? QStringLiteral("    <item id=\"css\" href=\"styles/stylesheet.css\" media-type=\"text/css\"/>\n")
-            : QString();
-    const QString opf = STR_CONTENT_OPF_FILE.arg(xmlDeclaration(true), title, xmlCharacterData(STR_SOFTWARE_NAME),
-                                                 identifier, css, manifest, spine);
+    for (const Image &image : std::as_const(m_images))
+        manifest += QStringLiteral("    <item id=\"%1\" href=\"%2\" media-type=\"%3\"/>\n")
+                        .arg(image.id, image.member.mid(QStringLiteral("OEBPS/").size()), image.mediaType);
+    const QString guide = !book.cover.isEmpty() && !epub3()
+                              ? QStringLiteral("  <guide>\n    <reference type=\"cover\" title=\"封面\" href=\"text/%1\"/>\n"
+                                               "  </guide>\n")
+                                    .arg(pageName(QStringLiteral("cover")))
+                              : QString();
+    const QString opf = STR_CONTENT_OPF_FILE.arg(xmlDeclaration(true), epub3() ? QStringLiteral("3.0") : QStringLiteral("2.0"),
+                                                 metadata(title, identifier), manifest, spine, guide);
+    if (m_conversionFailed) {
+        m_ok = false;
+        m_error = QStringLiteral("简繁转换失败");
+        return false;
+    }
     if (!addMember(STR_CONTENT_FILENAME, opf.toUtf8()))
         return false;
 
-    const QString ncx = STR_TOC_NCX_FILE.arg(xmlDeclaration(false), identifier, title, navMap);
-    return addMember(STR_TOC_NCX_FILENAME, ncx.toUtf8());
+    QString ncx = STR_TOC_NCX_FILE.arg(xmlDeclaration(false), identifier, title, navMap);
+    if (epub3()) {
+        // EPUB 3 keeps the NCX for older readers but forbids its document type declaration.
+        const qsizetype start = ncx.indexOf(QLatin1String("<!DOCTYPE"));
+        const qsizetype end = start < 0 ? -1 : ncx.indexOf(u'>', start);
+        if (end > start)
+            ncx.remove(start, end - start + 2);
+    }
+    if (!addMember(STR_TOC_NCX_FILENAME, ncx.toUtf8()))
+        return false;
+    return !epub3() || addMember(QStringLiteral("OEBPS/nav.xhtml"), navDocument(title).toUtf8());
+}
+
+bool ePublication::create_cover()
+{
+    if (book.cover.isEmpty())
+        return true;
+    if (!addMember(QStringLiteral("OEBPS/images/cover.") + m_coverType.suffix, book.cover))
+        return false;
+    const QString body = QStringLiteral("<div style=\"text-align: center; padding: 0; margin: 0;\">"
+                                        "<img src=\"../images/cover.%1\" alt=\"%2\" style=\"max-width: 100%; max-height: 100%;\"/></div>")
+                             .arg(m_coverType.suffix, xmlCharacterData(text(bookName)));
+    return addMember(QStringLiteral("OEBPS/text/") + pageName(QStringLiteral("cover")), page(QStringLiteral("封面"), body).toUtf8());
+}
+
+bool ePublication::create_images()
+{
+    for (const Image &image : std::as_const(m_images)) {
+        QFile file(image.source);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_ok = false;
+            m_error = image.source;
+            return false;
+        }
+        if (!addMember(image.member, file.readAll()))
+            return false;
+    }
+    return true;
+}
+
+// The illustration of a marker line: its image in the book when the file is there and is an
+// image, otherwise the line as the reader's note.
+QString ePublication::imageLine(const QString &path)
+{
+    const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+    const QString source = QDir::cleanPath(QDir(folder).filePath(path));
+    // Only files inside the save folder: a chapter's text must not pull other files into a book.
+    const bool inside = source.startsWith(QDir::cleanPath(folder) + u'/');
+    QFile file(source);
+    ImageType type;
+    if (inside && file.size() <= INT_MAX_IMAGE_BYTES && file.open(QIODevice::ReadOnly))
+        type = imageTypeOfBytes(file.read(16));
+    if (type.mediaType.isEmpty())
+        return QStringLiteral("<p>%1</p>").arg(xmlCharacterData(text(imageMarker(path))));
+    QString member;
+    for (const Image &image : std::as_const(m_images)) {
+        if (image.source == source)
+            member = image.member;
+    }
+    if (member.isEmpty()) {
+        const int n = int(m_images.size()) + 1;
+        member = QStringLiteral("OEBPS/images/img%1.%2").arg(n).arg(type.suffix);
+        m_images.append({member, QStringLiteral("img%1").arg(n), type.mediaType, source});
+    }
+    return QStringLiteral("<div class=\"illustration\"><img src=\"../%1\" alt=\"插图\"/></div>")
+        .arg(member.mid(QStringLiteral("OEBPS/").size()));
 }
 
 bool ePublication::create_stylesheet()
@@ -332,6 +508,8 @@ bool ePublication::create_stylesheet()
 
 QString ePublication::pageTemplate() const
 {
+    if (epub3())
+        return builtinTemplate3(hasStylesheet);
     if (template_.isEmpty())
         return builtinTemplate(hasStylesheet);
     if (hasStylesheet)
@@ -346,23 +524,38 @@ QString ePublication::pageTemplate() const
     return page;
 }
 
-QString ePublication::convertHtmlTemplate(const QString &file, int index) const
+QString ePublication::convertHtmlTemplate(const QString &file, int index)
 {
-    Q_UNUSED(index);
     // Chapter files are written in the task's encoding, so they are read back in it.
-    const QString text = getTextfileContent(file, code);
+    const QString content = text(getTextfileContent(file, code));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    const QStringList lines = text.split(lineBreak);
+    QStringList lines = content.split(lineBreak);
+    QString heading = text(getTitle(file));
+    if (book.info.stored && book.info.headings && textBeginsWithTitle(content, heading)) {
+        // The page's own title line becomes the heading, in its own words, and is not repeated.
+        while (!lines.isEmpty() && lines.first().trimmed().isEmpty())
+            lines.removeFirst();
+        if (!lines.isEmpty())
+            heading = lines.takeFirst().trimmed();
+    }
     QString paragraphs;
-    paragraphs.reserve(text.size() + lines.size() * 8);
+    paragraphs.reserve(content.size() + lines.size() * 8);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i)
             paragraphs += u'\n';
+        if (book.info.stored) {
+            if (const std::optional<QString> image = imagePathOfLine(lines.at(i))) {
+                paragraphs += imageLine(*image);
+                continue;
+            }
+        }
         paragraphs += QLatin1String("<p>");
         paragraphs += xmlCharacterData(lines.at(i));
         paragraphs += QLatin1String("</p>");
     }
-    return fillTemplate(pageTemplate(), {kMemberEncoding, xmlCharacterData(getTitle(file)), paragraphs});
+    if (heading.trimmed().isEmpty() && epub3())
+        heading = QStringLiteral("第%1章").arg(index); // an HTML5 page needs a title
+    return fillTemplate(pageTemplate(), {kMemberEncoding, xmlCharacterData(heading), paragraphs});
 }
 
 bool ePublication::create_html(const QString &html, const QString &path)
@@ -381,14 +574,30 @@ bool ePublication::cradte_ePubBook(const QStringList &files_, int close, int del
             break;
         }
     }
-    bool ok = m_ok && create_mimetype() && create_container() && create_content() && create_stylesheet();
-    for (int i = 0; ok && i < files.size(); ++i) {
+    if (!book.cover.isEmpty()) {
+        m_coverType = imageTypeOfBytes(book.cover);
+        if (m_coverType.mediaType.isEmpty())
+            book.cover.clear();
+    }
+    // The pages first: the package document lists the images they show.
+    m_pages.clear();
+    m_images.clear();
+    for (int i = 0; m_ok && i < files.size(); ++i)
+        m_pages.append(convertHtmlTemplate(files.at(i), i + 1));
+    if (m_conversionFailed) {
+        m_ok = false;
+        m_error = QStringLiteral("简繁转换失败");
+    }
+    bool ok = m_ok && create_mimetype() && create_container() && create_content() && create_stylesheet() &&
+              create_cover();
+    for (int i = 0; ok && i < m_pages.size(); ++i) {
         const QString n = chapterNumber(i + 1);
-        ok = create_html(convertHtmlTemplate(files.at(i), i + 1),
-                         QString(STR_HTML_FILENAME).replace(QLatin1String("{}"), n));
+        ok = create_html(m_pages.at(i), QStringLiteral("OEBPS/text/") + pageName(n));
         if (ok && delete_)
             m_pendingDeletes.append(files.at(i));
     }
+    m_pages.clear();
+    ok = ok && create_images();
     if (close)
         ok = closeBook() && ok;
     return ok;

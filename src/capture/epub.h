@@ -1,7 +1,10 @@
 #pragma once
-// Writing the chapter files of a task as one EPUB 2 book.
+// Writing the chapter files of a task as one EPUB book (EPUB 2, or EPUB 3 with the NCX kept for
+// older readers).
 
 #include "base/constants.h"
+#include "capture/bookoutput.h"
+#include "capture/cover.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,12 +55,17 @@ public:
     // True when every member was written (and, with `close`, the book closed).
     bool cradte_ePubBook(const QStringList &files = {}, int close = 1, int delete_ = 0);
 
+    // The book information and options; before it is set (or with `book.info.stored` false) the
+    // book is written as before book options: EPUB 2, no cover, the template's heading.
+    void setBook(const BookOutput &book_) { book = book_; }
+
     bool create_mimetype();
     bool create_container();
     bool create_content();
     bool create_stylesheet();
-    // The chapter page of `file`, the chapter at position `index` (from 1).
-    QString convertHtmlTemplate(const QString &file, int index) const;
+    // The chapter page of `file`, the chapter at position `index` (from 1). Illustrations it shows
+    // are added to the book's images.
+    QString convertHtmlTemplate(const QString &file, int index);
     bool create_html(const QString &html, const QString &path);
     bool closeBook();
 
@@ -67,6 +75,8 @@ public:
     // The chapter number of position `index` ("007" of 250) and the XML id built from it.
     QString chapterNumber(int index) const;
     static QString chapterId(const QString &number);
+    // The file name of a page in the text folder: "7.html" (EPUB 3: "7.xhtml").
+    QString pageName(const QString &number) const;
 
     bool ok() const { return m_ok; }
     QString errorString() const { return m_error; }
@@ -81,8 +91,25 @@ public:
     QString stylesheet;
     bool hasStylesheet = false;
     QString url;
+    BookOutput book;
 
 private:
+    struct Image {
+        QString member; // "OEBPS/images/…"
+        QString id;
+        QString mediaType;
+        QString source; // the file in the save folder
+    };
+    bool epub3() const { return book.info.stored && book.info.epubVersion == 3; }
+    QString text(const QString &value) const; // converted as the book asks
+    QString chapterTitle(int index) const;    // position from 1
+    QString metadata(const QString &title, const QString &identifier) const;
+    QString page(const QString &title, const QString &body) const;
+    QString navDocument(const QString &title) const;
+    QString imageLine(const QString &path);
+    bool create_cover();
+    bool create_images();
+
     bool addMember(const QString &name, const QByteArray &bytes);
     QString pageTemplate() const;
 
@@ -90,6 +117,10 @@ private:
     bool m_ok = true;
     QString m_error;
     QStringList m_pendingDeletes;
+    QList<Image> m_images;
+    ImageType m_coverType;
+    QStringList m_pages; // made before the package document, which lists their images
+    mutable bool m_conversionFailed = false;
 };
 
 } // namespace tess

@@ -144,6 +144,48 @@ QString zipMemberName(const QString &file)
     return folder.isEmpty() ? info.fileName() : folder + u'/' + info.fileName();
 }
 
+namespace {
+
+// LF and the text of each chapter file; with headings a title line and a blank line before each
+// chapter whose text does not begin with its name; converted as the book asks.
+std::optional<QString> mergedText(const QStringList &files, const QString &code, const BookInfo &info)
+{
+    QString text;
+    for (const QString &file : files) {
+        text += u'\n';
+        QString chapter = getTextfileContent(file, code);
+        if (info.stored && info.headings) {
+            const QString title = ePublication::getTitle(file);
+            if (!title.trimmed().isEmpty() && !textBeginsWithTitle(chapter, title)) {
+                qsizetype start = 0;
+                while (start < chapter.size() && (chapter.at(start) == u'\n' || chapter.at(start) == u'\r'))
+                    ++start;
+                chapter = title + QStringLiteral("\n\n") + chapter.mid(start);
+            }
+        }
+        text += chapter;
+    }
+    if (!info.stored)
+        return text;
+    return convertForBook(text, info);
+}
+
+bool mergeWithBook(const QStringList &files, const QString &filename, const QString &code, const BookInfo &info,
+                   QString *reason)
+{
+    if (!firstMissing(files).isEmpty())
+        return false;
+    const std::optional<QString> text = mergedText(files, code, info);
+    if (!text) {
+        if (reason)
+            *reason = QStringLiteral("简繁转换失败");
+        return false;
+    }
+    return saveTextFile(filename, *text, code, reason);
+}
+
+} // namespace
+
 bool mergeTextFromPath(const QStringList &files, const QString &filename, const QString &code, int delete_,
                        QString *reason)
 {
@@ -161,6 +203,39 @@ bool mergeTextFromPath(const QStringList &files, const QString &filename, const 
         removeFiles(files, filename);
     return true;
 }
+
+namespace {
+
+// The chapter files as compressInZip stores them, their text and names converted as the book asks.
+bool compressConverted(const QStringList &files, const QString &filename, const QString &code, const BookInfo &info,
+                       QString *reason)
+{
+    MemoryZip archive;
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (!archive.ok())
+        return fail(archive.errorString());
+    for (const QString &file : files) {
+        const std::optional<QString> text = convertForBook(getTextfileContent(file, code), info);
+        const std::optional<QString> member = convertForBook(zipMemberName(file), info);
+        if (!text || !member)
+            return fail(QStringLiteral("简繁转换失败"));
+        QString why;
+        const std::optional<QByteArray> bytes = encodeText(QString(*text).replace(u'\n', QStringLiteral("\r\n")), code, &why);
+        if (!bytes)
+            return fail(why);
+        if (!archive.addBytes(*member, *bytes, true))
+            return fail(archive.errorString());
+    }
+    if (!archive.writeTo(filename))
+        return fail(archive.errorString());
+    return true;
+}
+
+} // namespace
 
 bool compressInZip(const QStringList &files, const QString &filename, int delete_, QString *reason)
 {
@@ -196,8 +271,79 @@ bool compressInZip(const QStringList &files, const QString &filename, int delete
     return true;
 }
 
-OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name,
-                             const QString &filename, const QString &code, const QString &url)
+namespace {
+
+const char *const kSuffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
+
+// The output of one volume, deleting nothing.
+bool writeVolume(int model, const QStringList &files, const QString &name, const QString &out, const QString &code,
+                 const QString &url, const BookOutput &book, QString &reason)
+{
+    const BookInfo &info = book.info;
+    switch (model) {
+    case 1:
+    case 2:
+        return mergeWithBook(files, out, code, info, &reason);
+    case 3:
+    case 4:
+        return info.stored && !info.convert.isEmpty() ? compressConverted(files, out, code, info, &reason)
+                                                       : compressInZip(files, out, 0, &reason);
+    case 5: {
+        const QString text = QFileInfo(out).absolutePath() + u'/' + outputBaseName(name) + QStringLiteral(".txt");
+        if (!mergeWithBook(files, text, code, info, &reason)) {
+            if (reason.isEmpty())
+                reason = STR_OUTPUT_ERR_WRITE.arg(text);
+            return false;
+        }
+        const bool ok = compressInZip({text}, out, 0, &reason);
+        QFile::remove(text);
+        return ok;
+    }
+    case 6:
+    case 7: {
+        ePublication epub(name, out, QStringLiteral("w"), code, files, url);
+        epub.setBook(book);
+        const bool ok = epub.cradte_ePubBook({}, 1, 0);
+        reason = epub.errorString();
+        return ok;
+    }
+    default:
+        return false;
+    }
+}
+
+// The output path of volume `number` of `count`.
+QString volumePath(int model, const QStringList &files, const QString &name, const QString &filename, int number,
+                   int count)
+{
+    const QString suffix = QLatin1String(kSuffixes[model]);
+    if (!filename.isEmpty()) {
+        if (count <= 1)
+            return filename;
+        const QFileInfo given(filename);
+        const QString own = given.suffix().isEmpty() ? given.fileName() : given.completeBaseName();
+        return given.absolutePath() + u'/' + volumeName(own, number, count) +
+               (given.suffix().isEmpty() ? QString() : u'.' + given.suffix());
+    }
+    const QString folder = QFileInfo(files.first()).absolutePath();
+    return folder + u'/' + outputBaseName(volumeName(name, number, count)) + suffix;
+}
+
+} // namespace
+
+QStringList outputPaths(int model, const QStringList &files, const QString &name, const BookOutput &book)
+{
+    if (model < 1 || model > 7 || files.isEmpty())
+        return {};
+    const int count = int(splitVolumes(files, book.info.stored ? book.info.volumeSize : 0).size());
+    QStringList paths;
+    for (int k = 1; k <= count; ++k)
+        paths.append(volumePath(model, files, name, QString(), k, count));
+    return paths;
+}
+
+OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name, const QString &filename,
+                             const QString &code, const QString &url, const BookOutput &book)
 {
     if (model < 0 || model > 7)
         return OutputResult{QString(), QString(), false};
@@ -218,47 +364,24 @@ OutputResult OutputFinalFile(int model, const QStringList &files, const QString 
         return failed((QFileInfo(missing).isFile() ? STR_OUTPUT_ERR_UNREADABLE_FILE : STR_OUTPUT_ERR_MISSING_FILE)
                           .arg(missing));
 
-    static const char *const suffixes[] = {"", ".txt", ".txt", ".zip", ".zip", ".zip", ".epub", ".epub"};
-    const QString base = outputBaseName(name);
-    const QString out = filename.isEmpty() ? folder + u'/' + base + QLatin1String(suffixes[model]) : filename;
-    const QString message = STRS_OUTPUT_MESSAGES.at(model);
-
-    bool ok = false;
-    QString reason;
-    switch (model) {
-    case 1:
-    case 2:
-        ok = mergeTextFromPath(files, out, code, model == 1, &reason);
-        break;
-    case 3:
-    case 4:
-        ok = compressInZip(files, out, model == 4, &reason);
-        break;
-    case 5: {
-        const QString text = QFileInfo(out).absolutePath() + u'/' + base + QStringLiteral(".txt");
-        if (!mergeTextFromPath(files, text, code, 0, &reason))
-            return failed(reason.isEmpty() ? STR_OUTPUT_ERR_WRITE.arg(text)
-                                           : STR_OUTPUT_ERR_WRITE_REASON.arg(text, reason));
-        ok = compressInZip({text}, out, 1, &reason);
-        if (ok)
-            removeFiles(files, out);
-        else
-            QFile::remove(text);
-        break;
+    const QList<QStringList> volumes = splitVolumes(files, book.info.stored ? book.info.volumeSize : 0);
+    const int count = int(volumes.size());
+    QString first;
+    for (int k = 1; k <= count; ++k) {
+        const QString out = volumePath(model, files, name, filename, k, count);
+        QString reason;
+        if (!writeVolume(model, volumes.at(k - 1), volumeName(name, k, count), out, code, url, book, reason))
+            return failed(reason.isEmpty() ? STR_OUTPUT_ERR_WRITE.arg(out) : STR_OUTPUT_ERR_WRITE_REASON.arg(out, reason));
+        if (k == 1)
+            first = out;
     }
-    case 6:
-    case 7: {
-        ePublication book(name, out, QStringLiteral("w"), code, files, url);
-        ok = book.cradte_ePubBook({}, 1, model == 7);
-        reason = book.errorString();
-        break;
-    }
-    default:
-        break;
-    }
-    if (!ok)
-        return failed(reason.isEmpty() ? STR_OUTPUT_ERR_WRITE.arg(out) : STR_OUTPUT_ERR_WRITE_REASON.arg(out, reason));
-    return OutputResult{message, out, true};
+    // Chapter files are the only copy of the text until every output is complete.
+    if (model == 1 || model == 4 || model == 5 || model == 7)
+        removeFiles(files, first);
+    QString message = STRS_OUTPUT_MESSAGES.at(model);
+    if (count > 1)
+        message += QStringLiteral("共分为@1 %1 @1卷。").arg(count);
+    return OutputResult{message, first, true};
 }
 
 } // namespace tess

@@ -2,6 +2,7 @@
 // Chapter file names and the final output of a task: merged text, ZIP archive or EPUB book.
 
 #include "base/constants.h"
+#include "capture/bookoutput.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,10 +48,15 @@ struct OutputResult {
 // order) for the book `name`, writing text in `code`. An empty `filename` puts the output beside
 // the first chapter file under the book's name. Chapter files that the model deletes are deleted
 // only after the output has been written and closed. `url` (the contents address) makes the
-// identifier of an EPUB book unique to the book.
+// identifier of an EPUB book unique to the book. `book` adds the book information and the output
+// options: headings, volumes ("书名（1）.epub"…, the path returned is the first volume's), EPUB 3,
+// the cover, illustrations and the conversion of the text (never of the chapter files).
 OutputResult OutputFinalFile(int model, const QStringList &files, const QString &name = QString(),
                              const QString &filename = QString(), const QString &code = SRE_CONVER_CODE,
-                             const QString &url = QString());
+                             const QString &url = QString(), const BookOutput &book = BookOutput());
+
+// Every output file the save model writes for `files` with the volume size of `book`.
+QStringList outputPaths(int model, const QStringList &files, const QString &name, const BookOutput &book);
 
 // Writes LF + text of each file (read in `code`) into `filename`, replacing an earlier file. With
 // `delete_` the files are deleted once the merged file is complete. False when a file is missing

@@ -96,6 +96,37 @@ void MemoryZip::discard()
     }
 }
 
+bool MemoryZip::addBytes(const QString &name, const QByteArray &bytes, bool compress)
+{
+    if (!m_zip)
+        return false;
+    // libzip frees the copy once the archive is written.
+    void *data = std::malloc(size_t(qMax<qsizetype>(bytes.size(), 1)));
+    if (!data) {
+        m_error = QStringLiteral("out of memory");
+        return false;
+    }
+    if (!bytes.isEmpty())
+        std::memcpy(data, bytes.constData(), size_t(bytes.size()));
+    zip_source_t *src = zip_source_buffer(m_zip, data, zip_uint64_t(bytes.size()), 1);
+    if (!src) {
+        std::free(data);
+        m_error = QString::fromUtf8(zip_strerror(m_zip));
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(m_zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        m_error = QString::fromUtf8(zip_strerror(m_zip));
+        return false;
+    }
+    if (zip_set_file_compression(m_zip, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0) {
+        m_error = QString::fromUtf8(zip_strerror(m_zip));
+        return false;
+    }
+    return true;
+}
+
 bool MemoryZip::writeTo(const QString &file)
 {
     if (!m_zip) {

@@ -27,6 +27,10 @@ public:
     struct zip *handle() const { return m_zip; }
     QString errorString() const { return m_error; }
 
+    // Adds (or replaces) the member `name` (UTF-8 flagged) holding `bytes`, DEFLATE-compressed or
+    // stored. False with errorString() on failure.
+    bool addBytes(const QString &name, const QByteArray &bytes, bool compress);
+
     // Closes the archive and writes it to `file`. False with errorString() when either fails.
     bool writeTo(const QString &file);
     // Drops the archive without writing anything.

@@ -52,7 +52,8 @@ enum Entry {
 WizardRuleList wizardList(const QStringList &values, const QString &code, const QString &textCode)
 {
     const int rules = INT_RULE_KEYS_BEFORE_NEXT_LINKS;
-    return values.mid(0, rules) + QStringList{code, textCode, values.value(rules), values.value(rules + 1)};
+    return values.mid(0, rules) +
+           QStringList{code, textCode, values.value(rules), values.value(rules + 1), values.value(rules + 2)};
 }
 
 int runAdd(const QStringList &arguments)
@@ -100,6 +101,7 @@ int runAdd(const QStringList &arguments)
         {QStringLiteral("dedupe"), QStringLiteral("删除重复章节：first 保留前面（删重1），last 保留后面（删重2）"),
          QStringLiteral("first|last")},
     });
+    p.addOptions(bookOptions());
     if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     const QString url = p.positionalArguments().first().trimmed();
@@ -253,6 +255,11 @@ int runAdd(const QStringList &arguments)
     task.code = code;
     task.saveModel = saveModel;
     task.rules = rules;
+    task.book = newTaskBookInfo();
+    applyBookMeta(task.book, page.meta);
+    task.book.images = task.book.images || rules.value(INT_WIZARD_RULE_IMAGES) == QLatin1String("1");
+    if (const int rc = applyBookOptions(p, task.book); rc >= 0)
+        return rc;
     const StoreResult stored = saveRulesInDatabase(task);
     if (stored.id == 0) {
         const bool sharedFolder = taskUsingFolder(task.save).id > 0 && !task.sharedFolder;

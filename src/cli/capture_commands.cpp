@@ -4,6 +4,7 @@
 #include "capture/chapter.h"
 #include "capture/contents.h"
 #include "capture/contentspage.h"
+#include "capture/bookoutput.h"
 #include "capture/output.h"
 #include "cli/cli.h"
 #include "cli/options.h"
@@ -191,7 +192,9 @@ int runOutput(const QStringList &arguments)
         {QStringLiteral("name"), QStringLiteral("书名（必需）"), QStringLiteral("BOOK")},
         {QStringLiteral("code"), QStringLiteral("输出编码（默认 UTF-8）"), QStringLiteral("ENC"),
          SRE_CONVER_CODE},
+        {QStringLiteral("source"), QStringLiteral("目录页地址（EPUB 的来源与书的标识）"), QStringLiteral("URL")},
     });
+    p.addOptions(bookOptions());
     if (const int rc = p.parse(arguments, 1, -1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")) || !p.isSet(QStringLiteral("name")))
@@ -210,7 +213,27 @@ int runOutput(const QStringList &arguments)
             return failure(QStringLiteral("章节文件不存在：%1").arg(file));
         files.append(info.absoluteFilePath());
     }
-    const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(), code);
+    // Without book options the output is the plain one; with any, a book with its information.
+    BookOutput book;
+    bool withBook = false;
+    if (const int rc = applyBookOptions(p, book.info, &withBook); rc >= 0)
+        return rc;
+    if (withBook) {
+        book.info.stored = true;
+        if (!p.isSet(QStringLiteral("cover")))
+            book.info.cover = STR_BOOK_NO_COVER;
+        if (!files.isEmpty() && (model == 6 || model == 7)) {
+            initHttpClient();
+            QString note;
+            book.cover = bookCover(book.info, QFileInfo(files.first()).absolutePath(),
+                                   convertForBook(p.value(QStringLiteral("name")), book.info).value_or(p.value(QStringLiteral("name"))), 10, 1,
+                                   nullptr, &note);
+            if (!note.isEmpty())
+                err(note + u'\n');
+        }
+    }
+    const OutputResult r = OutputFinalFile(model, files, p.value(QStringLiteral("name")), QString(), code,
+                                           p.value(QStringLiteral("source")), book);
     if (!r.message.isEmpty())
         err(withoutMarkers(r.message) + u'\n');
     if (!r.ok)

@@ -8,11 +8,17 @@
 #include "storage/schema.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tess::cli {
@@ -42,6 +48,7 @@ QString exampleOf(const QString &command)
         {QStringLiteral("output"), QStringLiteral("tessarine-cli output --model 6 --name 书名 download/书名/*.txt")},
         {QStringLiteral("tasks"), QStringLiteral("tessarine-cli tasks")},
         {QStringLiteral("run"), QStringLiteral("tessarine-cli run 1 --mode multi")},
+        {QStringLiteral("book"), QStringLiteral("tessarine-cli book 1 --epub 3 --convert t2s --write")},
         {QStringLiteral("sites"), QStringLiteral("tessarine-cli sites export 网站.ini")},
         {QStringLiteral("update"), QStringLiteral("tessarine-cli update --all --run")},
         {QStringLiteral("resolve"), QStringLiteral("tessarine-cli resolve ../2.html https://example.com/book/1/")},
@@ -154,7 +161,33 @@ int failure(const QString &reason)
 int main(int argc, char **argv)
 {
     using namespace tess::cli;
-    QCoreApplication app(argc, argv);
+    // The commands that may write a book run as a graphical application without a screen: the
+    // title cover is drawn with fonts, which need one. The command line never shows a window.
+    bool writesBooks = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        writesBooks = writesBooks || a == "run" || a == "book" || a == "output";
+    }
+    std::unique_ptr<QCoreApplication> application;
+    if (writesBooks) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a session's runtime folder (a service, a container) Qt makes one and warns
+        // about it on stderr; the command's own lines are the only ones there.
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QByteArray runtime = QFile::encodeName(QDir::tempPath()) + "/tessarine-runtime-" +
+                                       QByteArray::number(qulonglong(getuid()));
+            if (::mkdir(runtime.constData(), 0700) == 0 || errno == EEXIST) {
+                struct stat st{};
+                if (::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+                    (st.st_mode & 0777) == 0700)
+                    qputenv("XDG_RUNTIME_DIR", runtime);
+            }
+        }
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("tessarine-cli"));
     QCoreApplication::setApplicationVersion(tess::STR_VERSION_NUMBER);
     // Qt's own texts (option errors, "选项：" in the help) in Chinese, like the rest.

@@ -2,8 +2,13 @@
 
 #include "capture/contentspage.h"
 #include "cli/cli.h"
+#include "capture/chineseconvert.h"
+#include "capture/cover.h"
+#include "storage/bookinfo.h"
 #include "web/fetch.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace tess::cli {
@@ -170,6 +175,92 @@ bool CommandLine::codeOption(const QString &name, bool allowAuto, QString *value
     return false;
 }
 
+QList<QCommandLineOption> bookOptions()
+{
+    return {
+        {QStringLiteral("author"), QStringLiteral("作者"), QStringLiteral("A")},
+        {QStringLiteral("description"), QStringLiteral("简介"), QStringLiteral("T")},
+        {QStringLiteral("cover"),
+         QStringLiteral("封面：图片网址、图片文件，auto 为目录页的封面（无则生成封面），none 为无封面"),
+         QStringLiteral("URL|FILE|auto|none")},
+        {QStringLiteral("epub"), QStringLiteral("EPUB 版本 2 或 3"), QStringLiteral("2|3")},
+        {QStringLiteral("headings"), QStringLiteral("每章开头加章节名（正文已以章节名开头时不重复）"),
+         QStringLiteral("on|off")},
+        {QStringLiteral("convert"), QStringLiteral("输出时简繁转换：none、s2t、t2s、s2tw、tw2s"), QStringLiteral("MODE")},
+        {QStringLiteral("volume"), QStringLiteral("每卷章节数，0 为不分卷"), QStringLiteral("N")},
+        {QStringLiteral("images"), QStringLiteral("保存插图"), QStringLiteral("on|off")},
+    };
+}
+
+int applyBookOptions(const CommandLine &p, BookInfo &info, bool *changed)
+{
+    const BookInfo before = info;
+    auto onOff = [&](const QString &name, bool &field) {
+        if (!p.isSet(name))
+            return true;
+        const QString v = p.value(name).trimmed().toLower();
+        if (v != QLatin1String("on") && v != QLatin1String("off")) {
+            p.usageError(QStringLiteral("--%1 必须是 on 或 off，而不是“%2”").arg(name, p.value(name)));
+            return false;
+        }
+        field = v == QLatin1String("on");
+        return true;
+    };
+    if (p.isSet(QStringLiteral("author")))
+        info.author = p.value(QStringLiteral("author")).trimmed();
+    if (p.isSet(QStringLiteral("description")))
+        info.description = p.value(QStringLiteral("description")).trimmed();
+    if (p.isSet(QStringLiteral("cover"))) {
+        const QString v = p.value(QStringLiteral("cover")).trimmed();
+        if (v == STR_BOOK_NO_COVER) {
+            info.cover = STR_BOOK_NO_COVER;
+        } else if (v == QLatin1String("auto") || v.isEmpty()) {
+            info.cover.clear();
+        } else if (v.startsWith(QLatin1String("http://")) || v.startsWith(QLatin1String("https://"))) {
+            info.cover.clear();
+            info.coverUrl = v;
+        } else {
+            QFile file(v);
+            if (!QFileInfo(v).isFile() || file.size() > INT_MAX_IMAGE_BYTES || !file.open(QIODevice::ReadOnly) ||
+                imageTypeOfBytes(file.read(16)).mediaType.isEmpty())
+                return failure(QStringLiteral("--cover：“%1”不是可读的 JPEG、PNG、GIF 或 WebP 图片（至多 %2 MiB）")
+                                   .arg(v)
+                                   .arg(INT_MAX_IMAGE_BYTES >> 20));
+            info.cover = QFileInfo(v).absoluteFilePath();
+        }
+    }
+    if (p.isSet(QStringLiteral("epub"))) {
+        const QString v = p.value(QStringLiteral("epub")).trimmed();
+        if (v != QLatin1String("2") && v != QLatin1String("3"))
+            return p.usageError(QStringLiteral("--epub 必须是 2 或 3，而不是“%1”").arg(v));
+        info.epubVersion = v.toInt();
+    }
+    if (!onOff(QStringLiteral("headings"), info.headings) || !onOff(QStringLiteral("images"), info.images))
+        return Usage;
+    if (p.isSet(QStringLiteral("convert"))) {
+        QString v = p.value(QStringLiteral("convert")).trimmed().toLower();
+        if (v == QLatin1String("none"))
+            v.clear();
+        if (!STRS_BOOK_CONVERSIONS.contains(v))
+            return p.usageError(QStringLiteral("--convert 必须是 none、s2t、t2s、s2tw 或 tw2s，而不是“%1”")
+                                  .arg(p.value(QStringLiteral("convert"))));
+        QString reason;
+        if (!chineseConversionAvailable(v, &reason))
+            return failure(reason);
+        info.convert = v;
+    }
+    if (p.isSet(QStringLiteral("volume"))) {
+        int n = 0;
+        if (!p.intOption(QStringLiteral("volume"), 0, 100000, 0, &n))
+            return Usage;
+        info.volumeSize = n;
+    }
+    if (changed)
+        *changed = !(info == before);
+    return -1;
+}
+
+// The page encoding and the selection rule, shared by the contents and the chapter command.
 QList<QCommandLineOption> selectionOptions(const QString &valueHelp)
 {
     return {

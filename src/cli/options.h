@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tess {
+struct BookInfo;
+}
+
 namespace tess::cli {
 
 // A subcommand's options and arguments. Its help (`COMMAND --help`) lists exactly what the
@@ -65,6 +69,14 @@ private:
     QList<QCommandLineOption> m_options;
     QCommandLineParser m_parser;
 };
+
+// The book information and output options of `book`, `add` and `output`: --author,
+// --description, --cover URL|FILE|auto|none, --epub 2|3, --headings on|off,
+// --convert none|s2t|t2s|s2tw|tw2s, --volume N, --images on|off.
+QList<QCommandLineOption> bookOptions();
+// Sets in `info` what the options give; -1 to go on, otherwise the exit code of a usage error
+// (its message written). True in `changed` when an option was given.
+int applyBookOptions(const CommandLine &p, BookInfo &info, bool *changed = nullptr);
 
 // The page encoding and the selection rule, shared by the contents and the chapter command.
 QList<QCommandLineOption> selectionOptions(const QString &valueHelp);

@@ -3,6 +3,7 @@
 #include "base/constants.h"
 #include "base/programfolder.h"
 #include "storage/schema.h"
+#include "ui/bookform.h"
 #include "ui/images.h"
 #include "ui/prompter.h"
 #include "ui/tooltip.h"
@@ -91,6 +92,12 @@ systemSetup::systemSetup(QWidget *parent, int tipTime) : QDialog(parent), m_tipT
     } else {
         move(250, 100);
     }
+    askBook = [](QWidget *over, const BookInfo &info) -> std::optional<BookInfo> {
+        BookDialog dialog(over, QStringLiteral("新任务的电子书与输出选项"), info, false);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.info();
+    };
     initUI();
 }
 
@@ -205,7 +212,16 @@ void systemSetup::initUI()
         row->addWidget(b);
     }
     row->insertSpacing(2, 20);
+    // The e-book options of new tasks, beside the buttons that save them (the window keeps its size).
+    ctrl_btnBook = new QPushButton(QStringLiteral("电子书选项"), this);
+    ctrl_btnBook->setAutoDefault(false);
+    ctrl_btnBook->setFocusPolicy(Qt::TabFocus);
+    ctrl_btnBook->setFixedWidth(charsWidth(ctrl_btnBook, 8) + 16);
+    tip(ctrl_btnBook, "新任务默认的@1EPUB 版本、章节标题、分卷、插图、简繁转换@1\n生成任务时还可逐个修改");
+    row->insertWidget(1, ctrl_btnBook);
+    row->insertSpacing(2, 12);
     row->addStretch();
+    connect(ctrl_btnBook, &QPushButton::clicked, this, &systemSetup::onEditBookDefaults);
     connect(ctrl_btnOK, &QPushButton::clicked, this, &systemSetup::OK);
     connect(ctrl_btnCancel, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -216,6 +232,7 @@ void systemSetup::initUI_datas()
 {
     schema::createSetupTable();
     m_opened = readDialogSetups(m_tipTime, m_mainValues);
+    m_bookDefaults = newTaskBookInfo();
     showValues(m_opened);
     m_isOK = true;
 }
@@ -317,7 +334,13 @@ void systemSetup::OK()
     SetupValues saved = values;
     saved.savePath = ctrl_entrySavePath->text();
     QString reason;
-    const QStringList failed = writeSetups(saved, &reason);
+    QStringList failed = writeSetups(saved, &reason);
+    // Stored only once the user set them: until then new tasks take the program's defaults.
+    if (m_bookChanged && !writeBookDefaults(m_bookDefaults)) {
+        failed.append(QStringLiteral("电子书与输出选项"));
+        if (reason.isEmpty())
+            reason = QStringLiteral("无法写入 %1").arg(STR_SETUP_DB);
+    }
     if (receiveDatas)
         receiveDatas(receiveList(saved));
     if (!failed.isEmpty()) {
@@ -334,6 +357,16 @@ void systemSetup::OK()
 }
 
 void systemSetup::reject() { close(); }
+
+void systemSetup::onEditBookDefaults()
+{
+    const std::optional<BookInfo> edited = askBook(this, m_bookDefaults);
+    if (!edited || *edited == m_bookDefaults)
+        return;
+    m_bookDefaults = *edited;
+    m_bookChanged = true;
+    markChanged();
+}
 
 void systemSetup::closeEvent(QCloseEvent *event)
 {

@@ -2,11 +2,13 @@
 // The settings dialog: the eight settings of the `setup` table.
 
 #include "dialogs/setuplogic.h"
+#include "storage/bookinfo.h"
 
 #include <QDialog>
 #include <QList>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -51,6 +53,11 @@ public:
     QSpinBox *ctrl_spinTimeout = nullptr;
     QSpinBox *ctrl_spinTry = nullptr;
     QButtonGroup *ctrl_groupSaveModel = nullptr;
+    // The output options of new tasks as the dialog holds them; asked with askBook.
+    const BookInfo &bookDefaults() const { return m_bookDefaults; }
+    void onEditBookDefaults();
+    std::function<std::optional<BookInfo>(QWidget *parent, const BookInfo &info)> askBook;
+    QPushButton *ctrl_btnBook = nullptr;
     QPushButton *ctrl_btnOK = nullptr;
     QPushButton *ctrl_btnCancel = nullptr;
 
@@ -74,6 +81,8 @@ private:
     bool m_closing = false;
     bool m_checking = false;
     bool m_filling = false;
+    BookInfo m_bookDefaults; // the output options of new tasks, saved with OK
+    bool m_bookChanged = false;
 };
 
 } // namespace tess

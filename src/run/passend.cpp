@@ -150,7 +150,7 @@ bool PassEnd::outputFinalFile()
         files.append(m_s.chapterPath(row));
     RunOutput result;
     try {
-        result = m_s.engine.output(m_s.saveModel, files, m_s.bookName, m_s.code, m_s.bookUrl);
+        result = m_s.engine.output(m_s.book, m_s.saveModel, files, m_s.bookName, m_s.code, m_s.bookUrl);
     } catch (const std::exception &e) {
         result.ok = false;
         consoleLine(QStringLiteral("任务 %1 的输出失败：%2").arg(m_s.taskId).arg(QString::fromUtf8(e.what())));

@@ -4,6 +4,7 @@
 #include "base/programfolder.h"
 #include "run/markswriter.h"
 #include "run/runstate.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 
@@ -64,6 +65,7 @@ bool readRunBook(RunState &s, qint64 taskId, QString &error)
     // Older task.db files lack the table of output records; the run writes one.
     schema::createTaskOutputTable();
     s.capturedAtOpening = s.complete;
+    s.book = readBookInfo(taskId);
     s.count = int(s.rows.size());
     s.taskRules = getTaskRules(taskId);
     s.pageNext = getTaskNextTexts(taskId).page;
@@ -167,6 +169,39 @@ void checkOutputAtOpening(RunState &s, MarksWriter &marks)
         s.openingNote = QStringLiteral("%1，且有@1%2@1个章节文件也已不在，这些章节将重新下载。").arg(why).arg(gone);
     else
         s.openingNote = QStringLiteral("%1，将以已下载的章节文件重新生成。").arg(why);
+}
+
+bool rewriteTaskOutput(qint64 taskId, RunOutput &result, QString &error)
+{
+    RunState s;
+    s.engine = defaultRunEngine();
+    if (!readRunBook(s, taskId, error))
+        return false;
+    QStringList files;
+    for (const RunChapter &row : std::as_const(s.rows)) {
+        if (row.status != 1) {
+            error = QStringLiteral("《%1》尚未下载完成（第%2章“%3”未下载），不能生成输出文件").arg(s.bookName).arg(row.serial).arg(row.name);
+            return false;
+        }
+        if (s.fileMissing(row)) {
+            error = QStringLiteral("章节文件“%1”已不存在，请重新下载该章节").arg(s.chapterPath(row));
+            return false;
+        }
+        files.append(s.chapterPath(row));
+    }
+    if (s.saveModel == 0) {
+        error = QStringLiteral("任务的输出方式为“%1”，没有输出文件").arg(STRS_RADIOBUTTON_TEXT_LIST.value(0));
+        return false;
+    }
+    result = s.engine.output(s.book, s.saveModel, files, s.bookName, s.code, s.bookUrl);
+    if (!result.ok) {
+        error = result.message;
+        return false;
+    }
+    if (!setDatabFromSQL(QStringLiteral("UPDATE CaptureTask SET filename = ? WHERE id = ?"), {result.path, taskId},
+                         STR_TASK_DB))
+        error = QStringLiteral("输出文件已生成，但无法记入任务数据库");
+    return true;
 }
 
 } // namespace tess

@@ -9,6 +9,7 @@ namespace tess {
 
 class MarksWriter;
 struct RunState;
+struct RunOutput;
 
 // Reads task `taskId` into `state` (its start mode and view mode are set by the caller). False,
 // with the reason in `error`, when the task cannot be read.
@@ -34,5 +35,11 @@ QString outputDigest(const RunState &state);
 // files, and queues the chapters whose files are gone too. The note for the run's start is
 // kept in `state.openingNote`.
 void checkOutputAtOpening(RunState &state, MarksWriter &marks);
+
+// Writes the output of finished task `taskId` again from its chapter files, with its book
+// information and options as they are now, and records the output's path in the task. False,
+// with the reason in `error`, when a chapter is not captured or its file is gone, or the output
+// fails (`result` then says why).
+bool rewriteTaskOutput(qint64 taskId, RunOutput &result, QString &error);
 
 } // namespace tess

@@ -4,6 +4,7 @@
 // dispatcher, the pass end and the reading of the task work on it. Window thread only.
 
 #include "run/runengine.h"
+#include "storage/bookinfo.h"
 #include "storage/taskrecords.h"
 #include "web/pacing.h"
 
@@ -58,6 +59,7 @@ struct RunState {
     QString savePath;
     int saveModel = 0;
     QString code;
+    BookInfo book; // its information and output options, read with the task
     int fetchTimeout = 15;
     int fetchTries = 3;
 

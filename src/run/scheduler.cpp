@@ -79,7 +79,7 @@ void CaptureScheduler::setEngine(RunEngine engine)
     if (!engine.capture)
         engine.capture = [](const QString &, const CaptureRuleList &) { return ChapterCapture(false); };
     if (!engine.output)
-        engine.output = [](int, const QStringList &, const QString &, const QString &, const QString &) {
+        engine.output = [](const BookInfo &, int, const QStringList &, const QString &, const QString &, const QString &) {
             return RunOutput{QString(), QString(), false};
         };
     if (!engine.chapterFilename)
@@ -278,6 +278,7 @@ bool CaptureScheduler::captureBeforAction(bool resume)
         m_s.rules = CaptureRuleList::fromTaskRules(m_s.taskRules, m_s.savePath, m_s.code);
         m_s.rules.PageNext = m_s.pageNext;
         m_s.rules.contentsUrl = m_s.bookUrl;
+        m_s.rules.images = m_s.book.stored && m_s.book.images;
         m_s.rules.timeout = m_s.fetchTimeout;
         m_s.rules.tries = m_s.fetchTries;
         m_s.rulesBuilt = true;

@@ -75,6 +75,9 @@ public:
     QString savePath() const { return m_s.savePath; }
     int saveModel() const { return m_s.saveModel; }
     QString code() const { return m_s.code; }
+    // The book information and output options the output is written with.
+    const BookInfo &book() const { return m_s.book; }
+    void setBook(const BookInfo &book) { m_s.book = book; }
 
     // --- state
     qint64 taskId() const { return m_s.taskId; }

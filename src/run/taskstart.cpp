@@ -1,6 +1,7 @@
 #include "run/taskstart.h"
 
 #include "base/constants.h"
+#include "ui/bookform.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/listhelpers.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,6 +61,12 @@ TaskStart::TaskStart(QWidget *parent, qint64 taskId, int see, int tipTime, int t
     }
     keepWindowPlace(this, QSize(INT_DIALOG_START_WIDTH, INT_DIALOG_START_HEIGHT), QStringLiteral("run"));
     setWindowIcon(loadIcon(QStringLiteral("task.ico")));
+    askBook = [](QWidget *over, const BookInfo &info) -> std::optional<BookInfo> {
+        BookDialog dialog(over, QStringLiteral("书籍与输出选项"), info);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.info();
+    };
     initUI();
     initPopMenu();
     connectScheduler();
@@ -71,7 +79,9 @@ void TaskStart::initUI()
     auto *layout = new QVBoxLayout(this);
 
     auto *output = new QGroupBox(QStringLiteral("输出设置"), this);
-    auto *outputRow = new QHBoxLayout(output);
+    auto *outputRows = new QVBoxLayout(output);
+    auto *outputRow = new QHBoxLayout;
+    outputRows->addLayout(outputRow);
     outputRow->addWidget(new QLabel(QStringLiteral(" 保存位置"), output));
     ctrl_entrySavePath = new QLineEdit(output);
     ctrl_entrySavePath->setMinimumWidth(charWidth(ctrl_entrySavePath, 16));
@@ -97,6 +107,19 @@ void TaskStart::initUI()
     ctrl_comboCode->addItems(outputCodes());
     ctrl_comboCode->setFixedWidth(charWidth(ctrl_comboCode, 9));
     outputRow->addWidget(ctrl_comboCode);
+    // The book's information and the options of its output, beside the output settings.
+    auto *bookRow = new QHBoxLayout;
+    ctrl_labelBook = new ElidedLabel(output);
+    bookRow->addWidget(new QLabel(QStringLiteral(" 书籍信息"), output));
+    bookRow->addWidget(ctrl_labelBook, 1);
+    ctrl_btnBook = new QPushButton(QStringLiteral("书籍与输出选项"), output);
+    ctrl_btnBook->setAutoDefault(false);
+    bookRow->addWidget(ctrl_btnBook);
+    ctrl_btnRewrite = new QPushButton(QStringLiteral("重新生成输出"), output);
+    ctrl_btnRewrite->setAutoDefault(false);
+    ctrl_btnRewrite->setToolTip(QStringLiteral("按当前的输出方式与选项，由章节文件重新生成输出文件"));
+    bookRow->addWidget(ctrl_btnRewrite);
+    outputRows->addLayout(bookRow);
     layout->addWidget(output);
 
     auto *listFrame = new QGroupBox(QStringLiteral("章节捕获信息列表"), this);
@@ -155,6 +178,8 @@ void TaskStart::initUI()
     layout->addWidget(progressFrame);
 
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, [this] { onBrowseSavePath(); });
+    connect(ctrl_btnBook, &QPushButton::clicked, this, [this] { onEditBookInfo(); });
+    connect(ctrl_btnRewrite, &QPushButton::clicked, this, [this] { onRewriteOutput(); });
     connect(ctrl_entrySavePath, &QLineEdit::textChanged, this, [this](const QString &t) { m_scheduler.setSavePath(t); });
     connect(ctrl_comboSaveModel, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_loading)
@@ -298,6 +323,7 @@ bool TaskStart::init_datas()
     showInterlacedStyle(ctrl_treeChapters);
     fitSerialColumn();
 
+    ctrl_labelBook->setFullText(bookSummary(m_scheduler.book()));
     ctrl_comboSaveModel->setCurrentIndex(m_scheduler.saveModel());
     ctrl_comboCode->setCurrentIndex(qMax(0, outputCodes().indexOf(m_scheduler.code().toUpper())));
     m_scheduler.setCode(ctrl_comboCode->currentText());
@@ -339,6 +365,10 @@ void TaskStart::updateControls()
     ctrl_btnBrowse->setEnabled(output);
     ctrl_comboSaveModel->setEnabled(output);
     ctrl_comboCode->setEnabled(output);
+    // A finished book can be given other options and written again, but not while chapters come in.
+    const bool idle = !m_scheduler.passRunning();
+    ctrl_btnBook->setEnabled(idle);
+    ctrl_btnRewrite->setEnabled(idle && m_scheduler.queue().isEmpty() && m_scheduler.saveModel() != 0);
     const bool start = m_scheduler.startEnabled();
     ctrl_btnMulti->setEnabled(start);
     ctrl_btnSingle->setEnabled(start);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -19,6 +20,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tess {
+
+class ElidedLabel;
 
 inline constexpr int INT_DIALOG_START_WIDTH = 800;
 inline constexpr int INT_DIALOG_START_HEIGHT = 600;
@@ -51,6 +54,11 @@ public:
 
     // Commands (also reachable from tests).
     void onBrowseSavePath();
+    // The book information and output options: asked (askBook), stored and used by the output.
+    void onEditBookInfo();
+    // Writes the output of the finished book again from its chapter files.
+    void onRewriteOutput();
+    std::function<std::optional<BookInfo>(QWidget *parent, const BookInfo &info)> askBook;
     void onSelectSaveModel(int model);
     // 0 open link, 1 copy link, 2 open file; on the focused row.
     void selectOpeartionAction(int action);
@@ -64,6 +72,9 @@ public:
     QPushButton *ctrl_btnBrowse = nullptr;
     QComboBox *ctrl_comboSaveModel = nullptr;
     QComboBox *ctrl_comboCode = nullptr;
+    ElidedLabel *ctrl_labelBook = nullptr;
+    QPushButton *ctrl_btnBook = nullptr;
+    QPushButton *ctrl_btnRewrite = nullptr;
     QTreeWidget *ctrl_treeChapters = nullptr;
     QPushButton *ctrl_btnMulti = nullptr;
     QPushButton *ctrl_btnSingle = nullptr;

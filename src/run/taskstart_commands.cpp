@@ -5,8 +5,15 @@
 
 #include "base/constants.h"
 #include "base/programfolder.h"
+#include "run/runbook.h"
+#include "storage/bookinfo.h"
+#include "storage/database.h"
+#include "ui/bookform.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
+
+#include <QApplication>
+#include <QLabel>
 
 #include <QComboBox>
 #include <QDir>
@@ -140,6 +147,40 @@ void TaskStart::onClose()
         return;
     }
     m_scheduler.closeNow();
+}
+
+void TaskStart::onEditBookInfo()
+{
+    const std::optional<BookInfo> edited = askBook(this, m_scheduler.book());
+    if (!edited)
+        return;
+    if (!writeBookInfo(m_taskId, *edited)) {
+        prompter().showError(this, QStringLiteral("书籍与输出选项"),
+                             QStringLiteral("无法写入任务数据库，书籍信息未保存。"));
+        return;
+    }
+    m_scheduler.setBook(*edited);
+    ctrl_labelBook->setFullText(bookSummary(*edited));
+}
+
+void TaskStart::onRewriteOutput()
+{
+    // The output settings as the window shows them, as a pass would store them.
+    if (!setDatabFromSQL(QStringLiteral("UPDATE CaptureTask SET saveModel = ?, code = ? WHERE id = ?"),
+                         {m_scheduler.saveModel(), m_scheduler.code(), m_taskId}, STR_TASK_DB)) {
+        setProgressLine(QStringLiteral("@1无法写入任务数据库@1，输出文件未重新生成。"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunOutput result;
+    QString error;
+    const bool ok = rewriteTaskOutput(m_taskId, result, error);
+    QApplication::restoreOverrideCursor();
+    if (!ok) {
+        setProgressLine(error);
+        return;
+    }
+    setProgressLine(result.message + (error.isEmpty() ? QString() : u' ' + error) + QStringLiteral(" @2%1@2").arg(result.path));
 }
 
 } // namespace tess

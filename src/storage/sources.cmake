@@ -6,6 +6,7 @@ list(APPEND TESS_CORE_SOURCES
   storage/settings.cpp
   storage/taskrecords.cpp
   storage/tasklock.cpp
+  storage/bookinfo.cpp
 )
 list(APPEND TESS_GUI_SOURCES
 )

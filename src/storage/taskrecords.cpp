@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/programfolder.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 
 #include <QDir>
@@ -199,6 +200,12 @@ int deleteChapterFile(qint64 id, int dir)
             if (isPlainFileName(name) && removeIfFile(folder.filePath(name)))
                 ++count;
         }
+    }
+    if (!save.isEmpty()) {
+        // Volumes, covers and illustrations of the book options go with the book.
+        for (const QString &file : bookExtraFiles(id, save, output, int(chapterFiles.size())))
+            count += removeIfFile(file) ? 1 : 0;
+        QDir(save).rmdir(QStringLiteral("插图")); // only when empty
     }
     if (!output.isEmpty() && QDir::isAbsolutePath(output) && removeIfFile(output))
         ++count;

@@ -43,6 +43,8 @@ struct CaptureRuleList {
     QString PageNext;
     QString contentsUrl;
     QString nextChapterUrl;
+    // Not one of the 17 values: illustrations inside the chapter text are saved with it.
+    bool images = false;
     // The worker's pacing of its host and the pass's stop flag; none outside a run.
     std::shared_ptr<FetchControl> control;
 

@@ -9,6 +9,7 @@
 #include "tasks/chapterindexformat.h"
 #include "tasks/taskexport.h"
 #include "tasks/taskstore.h"
+#include "ui/bookform.h"
 #include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/images.h"
@@ -81,6 +82,12 @@ createTask::createTask(QWidget *parent, TaskEditorHost *host, const QString &url
     }
     keepWindowPlace(this, QSize(INT_DIALOG_TASK_WIDTH, INT_DIALOG_TASK_HEIGHT), QStringLiteral("editor"));
     askIndexFormat = [this](QWidget *over) { return chapterIndexFormat::ask(over, m_tipTime); };
+    askBook = [](QWidget *over, const BookInfo &info) -> std::optional<BookInfo> {
+        BookDialog dialog(over, QStringLiteral("书籍信息与输出选项"), info);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.info();
+    };
     initUI();
 }
 
@@ -108,6 +115,13 @@ void createTask::initUI()
     ctrl_btnBrowse->setAutoDefault(false);
     ctrl_btnBrowse->setFixedWidth(ctrl_btnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("浏览")) + 20);
     fields->addWidget(ctrl_btnBrowse, 1, 2);
+    fields->addWidget(new QLabel(QStringLiteral("书籍信息"), info), 2, 0);
+    ctrl_labelBook = new ElidedLabel(info);
+    fields->addWidget(ctrl_labelBook, 2, 1);
+    ctrl_btnBook = new QPushButton(QStringLiteral("设置"), info);
+    ctrl_btnBook->setAutoDefault(false);
+    ctrl_btnBook->setFixedWidth(ctrl_btnBrowse->width());
+    fields->addWidget(ctrl_btnBook, 2, 2);
     infoRow->addLayout(fields, 5);
     ctrl_textRules = textField(info, 4);
     ctrl_textRules->setStyleSheet(QStringLiteral("QTextEdit { background: palette(button); }"));
@@ -162,6 +176,10 @@ void createTask::initUI()
     layout->addWidget(ctrl_textStatus);
 
     connect(ctrl_btnBrowse, &QPushButton::clicked, this, &createTask::onBrowseSavePath);
+    connect(ctrl_btnBook, &QPushButton::clicked, this, &createTask::onEditBookInfo);
+    createToolTip(ctrl_btnBook,
+                  QStringLiteral("书籍的@1作者、简介、封面@1，以及@1EPUB 版本、章节标题、分卷、插图、简繁转换@1等输出选项"),
+                  seconds);
     connect(ctrl_btnStart, &QPushButton::clicked, this, [this] { OK(1); });
     connect(ctrl_btnSave, &QPushButton::clicked, this, [this] { OK(0); });
     connect(ctrl_btnCancel, &QPushButton::clicked, this, [this] { close(); });
@@ -272,6 +290,7 @@ std::optional<TaskContents> createTask::fetchContents()
 
 void createTask::init_datas()
 {
+    m_book = newTaskBookInfo();
     const std::optional<TaskContents> fetched = fetchContents();
     if (!fetched) {
         writeRuleSummary();
@@ -282,6 +301,11 @@ void createTask::init_datas()
         m_contentsCode = contents.code;
     ctrl_entryBookName->setText(contents.book);
     ctrl_entrySavePath->setText(QDir::toNativeSeparators(defaultSavePath(contents.book)));
+    m_book = newTaskBookInfo();
+    applyBookMeta(m_book, contents.meta);
+    // The rule's "保存插图" (a preset's or the wizard's) turns it on for this book.
+    m_book.images = m_book.images || m_rules.value(INT_WIZARD_RULE_IMAGES) == QLatin1String("1");
+    showBookInfo();
     writeRuleSummary();
     if (!showContentsProblem(contents))
         fillList(contents.chapters);
@@ -369,10 +393,27 @@ void createTask::onResreshTask()
     if (!fetched)
         return;
     const TaskContents &contents = *fetched;
-    if (contents.fetched)
+    if (contents.fetched) {
         m_contentsCode = contents.code;
+        applyBookMeta(m_book, contents.meta);
+        showBookInfo();
+    }
     if (!showContentsProblem(contents))
         fillList(contents.chapters);
+}
+
+void createTask::showBookInfo()
+{
+    ctrl_labelBook->setFullText(bookSummary(m_book));
+}
+
+void createTask::onEditBookInfo()
+{
+    const std::optional<BookInfo> edited = askBook(this, m_book);
+    if (!edited)
+        return;
+    m_book = *edited;
+    showBookInfo();
 }
 
 ChapterRows createTask::chapterRows() const
@@ -437,6 +478,7 @@ void createTask::OK(int start)
         }
         task.sharedFolder = true;
     }
+    task.book = m_book;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     resolveTaskCodes(task.rules, m_contentsCode, task.chapters.first().url, m_timeout, m_try);
     const StoreResult stored = saveRulesInDatabase(task);

@@ -4,8 +4,10 @@
 // and the exports in createtask.cpp; the logic they use needs no window (chapterlist.h,
 // taskstore.h, taskexport.h).
 
+#include "storage/bookinfo.h"
 #include "tasks/chapterlist.h"
 #include "tasks/taskeditorhost.h"
+#include "ui/bookform.h"
 
 #include <QDialog>
 #include <QHash>
@@ -82,9 +84,20 @@ public:
     // chapterIndexFormat; tests answer it themselves.
     std::function<std::optional<IndexFormat>(QWidget *parent)> askIndexFormat;
 
+    // The book information and output options the task will be stored with (read from the
+    // contents page, then as the user set them).
+    const BookInfo &bookInfo() const { return m_book; }
+    // Opens the book information dialog (askBook) and takes what the user accepted.
+    void onEditBookInfo();
+    // Asks for the book information; nothing when the user cancelled. The default opens
+    // BookDialog; tests answer it themselves.
+    std::function<std::optional<BookInfo>(QWidget *parent, const BookInfo &info)> askBook;
+
     QLineEdit *ctrl_entryBookName = nullptr;
     QLineEdit *ctrl_entrySavePath = nullptr;
     QPushButton *ctrl_btnBrowse = nullptr;
+    ElidedLabel *ctrl_labelBook = nullptr;
+    QPushButton *ctrl_btnBook = nullptr;
     QTextEdit *ctrl_textRules = nullptr;
     QTreeWidget *ctrl_treeChapters = nullptr;
     QPushButton *ctrl_btnStart = nullptr;
@@ -124,6 +137,8 @@ private:
     int m_try;
     WizardRuleList m_rules;
     QString m_contentsCode; // what the contents page was last read in
+    BookInfo m_book;
+    void showBookInfo();
     bool m_isOK = false;
     bool m_isAllSelected = false;
     bool m_leaving = false; // closing without a question

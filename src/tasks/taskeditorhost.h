@@ -14,6 +14,8 @@ inline constexpr int INT_WIZARD_RULE_COUNT = 23;
 // next-page link texts of the contents pages and of the chapter pages ("|" between words).
 inline constexpr int INT_WIZARD_RULE_DIR_NEXT = 23;
 inline constexpr int INT_WIZARD_RULE_PAGE_NEXT = 24;
+// And after those: "1" when the chapters' illustrations are saved.
+inline constexpr int INT_WIZARD_RULE_IMAGES = 25;
 using WizardRuleList = QStringList;
 
 class TaskEditorHost {

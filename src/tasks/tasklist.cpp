@@ -2,6 +2,7 @@
 
 #include "base/constants.h"
 #include "base/programfolder.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 
 #include <QDir>
@@ -71,10 +72,14 @@ bool resetTaskChapters(qint64 id)
 
 bool deleteTaskRows(qint64 id)
 {
-    return setDatabInTransaction({{QStringLiteral("DELETE FROM CaptureTask WHERE id = ?"), {id}},
-                                  {QStringLiteral("DELETE FROM CaptureSetup WHERE task_id = ?"), {id}},
-                                  {QStringLiteral("DELETE FROM ChaptersList WHERE task_id = ?"), {id}}},
-                                 STR_TASK_DB);
+    const bool ok = setDatabInTransaction({{QStringLiteral("DELETE FROM CaptureTask WHERE id = ?"), {id}},
+                                           {QStringLiteral("DELETE FROM CaptureSetup WHERE task_id = ?"), {id}},
+                                           {QStringLiteral("DELETE FROM ChaptersList WHERE task_id = ?"), {id}}},
+                                          STR_TASK_DB);
+    // The book information has a table of its own, which older task.db files do not have.
+    if (ok)
+        deleteBookInfo(id);
+    return ok;
 }
 
 QString taskSavePath(qint64 id)

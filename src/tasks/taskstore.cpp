@@ -35,6 +35,7 @@ TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, i
     contents.ruleError = page.ruleError;
     contents.code = page.code;
     contents.book = page.book.isEmpty() ? STR_UNTITLED_BOOK_NAME : page.book;
+    contents.meta = page.meta;
     for (qsizetype i = 0; i < page.chapters.links.size(); ++i)
         contents.chapters.append({page.chapters.names.value(i).trimmed(), page.chapters.links.at(i)});
     return contents;
@@ -172,6 +173,19 @@ bool insertLogRecord(qint64 taskId, const NewTask &task)
 
 } // namespace
 
+void applyBookMeta(BookInfo &info, const BookMeta &meta)
+{
+    auto take = [](QString &field, const QString &value) {
+        if (!value.isEmpty())
+            field = value;
+    };
+    take(info.author, meta.author);
+    take(info.description, meta.description);
+    take(info.coverUrl, meta.coverUrl);
+    take(info.category, meta.category);
+    take(info.status, meta.status);
+}
+
 StoreResult saveRulesInDatabase(const NewTask &task)
 {
     StoreResult result;
@@ -227,6 +241,10 @@ StoreResult saveRulesInDatabase(const NewTask &task)
     for (int i = 0; i < count; ++i) {
         const ChapterRow &row = task.chapters.at(i);
         statements.append({chapter, {i + 1, row.name, row.url, getChapterFilename(i + 1, count, row.name)}});
+    }
+    if (task.book.stored) {
+        statements.append({QString::fromLatin1(BOOK_INFO_TABLE), {}});
+        statements.append({bookInfoInsertSql(newId), bookInfoValues(task.book)});
     }
     if (!setDatabInTransaction(statements, STR_TASK_DB)) {
         result.message = QStringLiteral("写入任务数据库“@1%1@1”失败（%2），任务未保存！")

@@ -2,6 +2,8 @@
 // Storing a new task as the chapter list editor and `tessarine-cli add` do: the task row, its
 // five rule rows and its chapter rows in one transaction, then the history row.
 
+#include "capture/bookmeta.h"
+#include "storage/bookinfo.h"
 #include "tasks/chapterlist.h"
 #include "tasks/taskeditorhost.h"
 
@@ -25,6 +27,7 @@ struct NewTask {
     // Stored even when another task saves into the same folder (their chapter files and outputs
     // may then take each other's names).
     bool sharedFolder = false;
+    BookInfo book; // stored with the task when `book.stored`
 };
 
 struct StoreResult {
@@ -41,6 +44,7 @@ struct TaskContents {
     QString ruleError;    // the contents rule's expression does not compile (nothing fetched)
     QString code; // the encoding the page was read in
     QString book;
+    BookMeta meta;
     ChapterRows chapters;
 };
 TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, int timeout = 15, int _try = 3);
@@ -74,6 +78,10 @@ QString sharedFolderMessage(const QString &folder, const TaskRef &task);
 // Creates every missing folder of `path` (a relative path lives in the program folder). "" when
 // the folder exists afterwards, otherwise the message naming the folder and the reason.
 QString createSaveFolder(const QString &path);
+
+// The book information of a contents page put into `info` (fields the page does not give keep
+// their value).
+void applyBookMeta(BookInfo &info, const BookMeta &meta);
 
 // Creates the save folder and writes the task. The rows of task.db are all written or none; the
 // history row of system.db follows (a failure there keeps the task and says so in `message`).

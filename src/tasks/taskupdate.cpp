@@ -5,9 +5,11 @@
 #include "base/programfolder.h"
 #include "capture/contentspage.h"
 #include "capture/output.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 #include "storage/tasklock.h"
 #include "storage/taskrecords.h"
+#include "tasks/taskstore.h"
 #include "web/htmltree.h"
 
 #include <QDir>
@@ -71,6 +73,36 @@ QList<int> newChapterPositions(const QStringList &pageLinks, const QStringList &
     std::sort(positions.begin(), positions.end());
     return positions;
 }
+
+namespace {
+
+void refreshBookInfo(qint64 taskId, const BookMeta &meta)
+{
+    // What the user wrote stays; the page fills in what is still empty. A task stored before book
+    // information existed gets its row now, without a cover, so that its outputs stay as they were
+    // apart from the author.
+    const BookInfo before = readBookInfo(taskId);
+    BookInfo info = before;
+    if (!info.stored) {
+        info.stored = true;
+        info.cover = STR_BOOK_NO_COVER;
+    }
+    BookInfo fromPage;
+    applyBookMeta(fromPage, meta);
+    auto fill = [](QString &field, const QString &value) {
+        if (field.isEmpty())
+            field = value;
+    };
+    fill(info.author, fromPage.author);
+    fill(info.description, fromPage.description);
+    fill(info.coverUrl, fromPage.coverUrl);
+    fill(info.category, fromPage.category);
+    info.status = fromPage.status.isEmpty() ? info.status : fromPage.status; // a book's status moves on
+    if (info != before && !writeBookInfo(taskId, info))
+        consoleLine(QStringLiteral("检查更新：任务 %1 的书籍信息无法写入").arg(taskId));
+}
+
+} // namespace
 
 TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
 {
@@ -155,6 +187,8 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
                              .arg(result.name);
         return result;
     }
+
+    refreshBookInfo(taskId, page.meta);
 
     QStringList known;
     known.reserve(stored.size());

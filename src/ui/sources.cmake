@@ -10,6 +10,7 @@ list(APPEND TESS_GUI_SOURCES
   ui/listhelpers.cpp
   ui/look.cpp
   ui/prompter.cpp
+  ui/bookform.cpp
   ui/ruleinfo.cpp
   ui/status.cpp
   ui/tooltip.cpp

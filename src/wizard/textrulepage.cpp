@@ -96,6 +96,8 @@ TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *pare
     ctrl_pageNext = new QLineEdit(rule);
     ctrl_pageNext->setPlaceholderText(STRS_NEXT_PAGE_TEXTS.join(u'|'));
     row3->addWidget(ctrl_pageNext, 1);
+    ctrl_images = new QCheckBox(QStringLiteral("保存插图"), rule);
+    row3->addWidget(ctrl_images);
     ruleLayout->addLayout(row3);
     layout->addWidget(rule);
 
@@ -128,6 +130,10 @@ TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *pare
             .arg(STRS_NEXT_PAGE_TEXTS.join(u'|'))
             .arg(INT_MAX_NEXT_PAGES),
         tipSeconds);
+    tip(ctrl_images,
+        QStringLiteral("章节正文中的@1图片@1一并下载，保存在保存位置的“@2插图@2”文件夹，EPUB 中显示在原处\n"
+                       "只有图片的章节（如轻小说的“插图”章）也能下载；每张至多 5 MiB，每章至多 50 张"),
+        tipSeconds);
     tip(ctrl_pageUrl,
         QStringLiteral("当@2分页链接变化@2为@1插入链接部分@1时，需要填写增加的链接部分\n填写时不用填写网页的扩展名，"
                        "如：“@2.html@2”\n多个分页的将自动转化为后续分布的链接"),
@@ -154,6 +160,7 @@ void TextRulePage::readRules(WizardRules &r) const
     r.pageCount = correctPageCount(ctrl_pageCount->cleanText(), r.pageModel);
     r.pageUrl = ctrl_pageUrl->currentText();
     r.pageNext = ctrl_pageNext->text().trimmed();
+    r.images = ctrl_images->isChecked();
 }
 
 void TextRulePage::writeRules(const WizardRules &r)
@@ -168,6 +175,7 @@ void TextRulePage::writeRules(const WizardRules &r)
     ctrl_pageCount->setValue(r.pageCount);
     ctrl_pageUrl->setCurrentText(r.pageUrl);
     ctrl_pageNext->setText(r.pageNext);
+    ctrl_images->setChecked(r.images);
     onSelectedTextModel();
     onSetTextPage();
 }

@@ -58,6 +58,7 @@ public:
     LooseSpinBox *ctrl_pageCount = nullptr;
     QComboBox *ctrl_pageUrl = nullptr;
     QLineEdit *ctrl_pageNext = nullptr; // page model 2: the next-page link texts
+    QCheckBox *ctrl_images = nullptr;   // the illustrations of the chapter text are saved
     QLabel *ctrl_note = nullptr;
 };
 

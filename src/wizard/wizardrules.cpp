@@ -320,13 +320,14 @@ QStringList presetValues(const WizardRules &r)
             n(r.contentModel),   r.contentTagName,   r.contentAttrName,      r.contentAttrValue,
             n(r.paging ? r.pageCount : 1), n(r.pageModel), r.pageUrl,        n(r.trimModel),
             n(r.delAhead),       n(r.delBehind),     r.cleanAd1,             r.cleanAd2,
-            n(r.adRegular),      r.dirNext,          r.pageNext};
+            n(r.adRegular),      r.dirNext,          r.pageNext,             r.images ? QStringLiteral("1") : QString()};
 }
 
 WizardRuleList wizardRuleList(const WizardRules &r)
 {
     const QStringList values = presetValues(r);
-    return values.mid(0, INT_RULE_KEYS_BEFORE_NEXT_LINKS) + QStringList{r.dirCode, r.textCode, r.dirNext, r.pageNext};
+    return values.mid(0, INT_RULE_KEYS_BEFORE_NEXT_LINKS) +
+           QStringList{r.dirCode, r.textCode, r.dirNext, r.pageNext, r.images ? QStringLiteral("1") : QString()};
 }
 
 WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values, const QString &code,
@@ -370,6 +371,7 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
     r.adRegular = number(20) != 0;
     r.dirNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS);
     r.pageNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 1);
+    r.images = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 2).trimmed() == QLatin1String("1");
     r.dirCode = storedCodeText(code, false);
     r.textCode = storedCodeText(textCode, true);
     return r;

@@ -57,6 +57,7 @@ struct WizardRules {
     int pageCount = 2;
     QString pageUrl = QStringLiteral("_2");
     QString pageNext; // page model 2: the next-page link texts; "" for STRS_NEXT_PAGE_TEXTS
+    bool images = false; // the illustrations inside the chapter text are saved
 
     int trimModel = 0;
     int delAhead = 0;

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "base/constants.h"
 #include "dialogs/systemsetup.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 #include "storage/settings.h"
@@ -415,3 +416,31 @@ TEST_F(SystemSetupTest, TheMainWindowHandsOnWhatWasConfirmedAndItLastsAcrossARes
 }
 
 } // namespace
+
+TEST_F(SystemSetupTest, BookOptionsOfNewTasksAreSavedWithTheOthers)
+{
+    auto d = open();
+    EXPECT_TRUE(d->bookDefaults().headings); // new tasks get chapter headings unless set otherwise
+    d->askBook = [](QWidget *, const BookInfo &info) -> std::optional<BookInfo> {
+        BookInfo changed = info;
+        changed.epubVersion = 3;
+        changed.convert = QStringLiteral("t2s");
+        changed.volumeSize = 200;
+        changed.headings = false;
+        return changed;
+    };
+    d->ctrl_btnBook->click();
+    // Nothing is stored before the dialog is confirmed.
+    EXPECT_EQ(stored(QStringLiteral("BookEpub")), QStringLiteral("<none>"));
+    if (const QByteArray dir = qgetenv("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        d->show();
+        QTest::qWait(50);
+        d->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/systemSetup.png"));
+    }
+    d->ctrl_btnOK->click();
+    const BookInfo next = newTaskBookInfo();
+    EXPECT_EQ(next.epubVersion, 3);
+    EXPECT_EQ(next.convert, QStringLiteral("t2s"));
+    EXPECT_EQ(next.volumeSize, 200);
+    EXPECT_FALSE(next.headings);
+}

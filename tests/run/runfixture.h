@@ -116,7 +116,8 @@ public:
     {
         RunEngine e;
         e.capture = [this](const QString &url, const CaptureRuleList &rules) { return capture(url, rules); };
-        e.output = [this](int model, const QStringList &files, const QString &name, const QString &, const QString &) {
+        e.output = [this](const BookInfo &, int model, const QStringList &files, const QString &name, const QString &,
+                          const QString &) {
             ++outputs;
             outputModels.append(model);
             const QString path = QFileInfo(files.value(0)).absolutePath() + u'/' + name + QStringLiteral(".txt");

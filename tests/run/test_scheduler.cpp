@@ -257,7 +257,7 @@ TEST_F(SchedulerTest, FailedOutputIsNotAFinishedTask)
 {
     const StoredTask task = storeTask(3, save);
     RunEngine e = site.engine();
-    e.output = [](int, const QStringList &, const QString &, const QString &, const QString &) {
+    e.output = [](const BookInfo &, int, const QStringList &, const QString &, const QString &, const QString &) {
         return RunOutput{QStringLiteral("无法写入输出文件"), QString(), false};
     };
     CaptureScheduler &s = open(task, StartMulti);

@@ -4,10 +4,13 @@
 #include "run/taskstart.h"
 #include "runfixture.h"
 #include "storage/tasklock.h"
+#include "storage/bookinfo.h"
 #include "support/testserver.h"
+#include "ui/bookform.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "web/fetch.h"
 
 #include <QComboBox>
 #include <QMutex>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QImage>
+#include <QLabel>
 #include <QStyle>
 #include <QTest>
 #include <QTextEdit>
@@ -552,3 +556,48 @@ TEST_F(TaskStartTest, ATaskCapturedElsewhereIsSaidAndNotOpened)
 }
 
 } // namespace
+TEST_F(TaskStartTest, BookOptionsAreStoredAndTheFinishedBookIsWrittenAgain)
+{
+    // A finished task of merged text (kept chapter files), stored before book information.
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 2, 3}, 2);
+    auto w = open(task, 1);
+    EXPECT_TRUE(w->ctrl_labelBook->fullText().contains(QStringLiteral("之前"))) << w->ctrl_labelBook->fullText().toStdString();
+    EXPECT_TRUE(w->ctrl_btnRewrite->isEnabled());
+
+    BookInfo chosen;
+    chosen.stored = true;
+    chosen.author = QStringLiteral("烽火");
+    chosen.headings = true;
+    chosen.cover = STR_BOOK_NO_COVER;
+    BookInfo offered;
+    w->askBook = [&](QWidget *, const BookInfo &info) -> std::optional<BookInfo> {
+        offered = info;
+        return chosen;
+    };
+    w->ctrl_btnBook->click();
+    EXPECT_FALSE(offered.stored);
+    EXPECT_EQ(readBookInfo(task.id), chosen);
+    EXPECT_EQ(w->scheduler().book(), chosen);
+    EXPECT_TRUE(w->ctrl_labelBook->fullText().contains(QStringLiteral("烽火")));
+
+    // The real output writes the book with the new options: a heading before each chapter.
+    w->ctrl_btnRewrite->click();
+    const QString text = getTextfileContent(save + QStringLiteral("/测试书.txt"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n第1章\n\n正文1"))) << text.toStdString();
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).contains(QStringLiteral("测试书.txt")));
+    if (const QByteArray dir = qgetenv("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        w->show();
+        QTest::qWait(50);
+        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/run-window-book.png"));
+    }
+}
+
+TEST_F(TaskStartTest, RewritingAnUnfinishedBookSaysWhyAndWritesNothing)
+{
+    const StoredTask task = storeTask(3, save, QStringLiteral("http://127.0.0.1:1"), {1, 3}, 2);
+    auto w = open(task);
+    w->onRewriteOutput();
+    EXPECT_TRUE(statusPlainText(w->ctrl_textProgress).contains(QStringLiteral("尚未下载完成")))
+        << statusPlainText(w->ctrl_textProgress).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(save + QStringLiteral("/测试书.txt")));
+}

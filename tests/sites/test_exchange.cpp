@@ -265,9 +265,9 @@ TEST(Exchange, NextPageTextsTravelAndAnOlderFileWithoutThemImports)
     ASSERT_GT(fresh, 0);
     const QStringList oldRules = presetRuleValues(getDictFromDb(old));
     EXPECT_EQ(oldRules.mid(0, 21), sampleRules());
-    EXPECT_EQ(oldRules.mid(21), (QStringList{"", ""})); // no next link
+    EXPECT_EQ(oldRules.mid(21), (QStringList{"", "", ""})); // no next link, no illustrations
     const QStringList newRules = presetRuleValues(getDictFromDb(fresh));
-    EXPECT_EQ(newRules.mid(21), (QStringList{"下一页", "下一頁|next"}));
+    EXPECT_EQ(newRules.mid(21), (QStringList{"下一页", "下一頁|next", ""}));
     // Exported again, the texts are there under their labels.
     const IniDocument doc = buildExportDocument({fresh}, nullptr);
     ASSERT_EQ(doc.sections.size(), 2);

@@ -12,7 +12,7 @@ namespace {
 QStringList sampleRules()
 {
     return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
-            "0", "_{}", "4", "1", "2", "广告", "", "1", "下一页|下页", "下一页"};
+            "0", "_{}", "4", "1", "2", "广告", "", "1", "下一页|下页", "下一页", "1"};
 }
 
 PresetSite sampleSite(const QString &domain)
@@ -59,7 +59,7 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     dict.insert(QStringLiteral("DelAhead"), QStringLiteral(" 3 "));
     dict.insert(QStringLiteral("CleanAd1"), QStringLiteral("广告.*"));
     const QStringList values = presetRuleValues(dict);
-    ASSERT_EQ(values.size(), 23);
+    ASSERT_EQ(values.size(), 24);
     EXPECT_EQ(values[0], "0");         // no entry 9: entry 0
     EXPECT_EQ(values[8], "2");
     EXPECT_EQ(values[12], "0");        // not a whole number
@@ -69,6 +69,7 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     EXPECT_EQ(values[19], "");
     EXPECT_EQ(values[21], ""); // a site stored before the next-page texts: no next link
     EXPECT_EQ(values[22], "");
+    EXPECT_EQ(values[23], ""); // nor illustrations
     dict.insert(QStringLiteral("PageModel"), QStringLiteral("2"));
     EXPECT_EQ(presetRuleValues(dict)[13], "2"); // following next links is a page model of its own
 }
@@ -78,8 +79,9 @@ TEST(PresetStore, SiteStoredBeforeNextTextsGainsThemWhenGiven)
     test::TestProgramFolder folder;
     const qint64 id = insertPresetSite(sampleSite(QStringLiteral("https://a.example")), sampleRules());
     ASSERT_TRUE(setDatabFromSQL(
-        QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name IN ('DirNext', 'PageNext')"), {id}));
-    EXPECT_EQ(presetRuleValues(getDictFromDb(id)).mid(21), (QStringList{"", ""}));
+        QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name IN ('DirNext', 'PageNext', 'SaveImages')"),
+        {id}));
+    EXPECT_EQ(presetRuleValues(getDictFromDb(id)).mid(21), (QStringList{"", "", ""}));
 
     QStringList rules = sampleRules();
     rules[21] = QString(); // not given: still no row

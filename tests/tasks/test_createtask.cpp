@@ -5,10 +5,12 @@
 
 #include "app/mainwindow.h"
 #include "base/constants.h"
+#include "storage/bookinfo.h"
 #include "storage/database.h"
 #include "support/busycancel.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
+#include "ui/bookform.h"
 #include "ui/busywait.h"
 #include "ui/desktop.h"
 #include "ui/prompter.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -569,4 +572,105 @@ TEST(EditorScreenshots, Grab)
     dialog.show();
     QTest::qWait(50);
     ASSERT_TRUE(dialog.grab().save(out + QStringLiteral("/chapterIndexFormat.png")));
+}
+
+TEST_F(Editor, BookInformationOfThePageIsStoredWithTheUsersChanges)
+{
+    server.setRoute(QStringLiteral("/book/"), 200,
+                    "<html><head><meta property=\"og:novel:author\" content=\"烽火戏诸侯\">"
+                    "<meta property=\"og:novel:category\" content=\"武侠\"></head><body><h1>雪中悍刀行</h1>"
+                    "<dl><dd><a href=\"1.html\">第一章</a></dd></dl></body></html>");
+    auto e = open();
+    EXPECT_EQ(e->bookInfo().author, QStringLiteral("烽火戏诸侯"));
+    EXPECT_TRUE(e->bookInfo().headings); // on for new tasks
+    EXPECT_TRUE(e->ctrl_labelBook->fullText().contains(QStringLiteral("烽火戏诸侯"))) << e->ctrl_labelBook->fullText().toStdString();
+
+    BookInfo offered;
+    e->askBook = [&](QWidget *, const BookInfo &info) -> std::optional<BookInfo> {
+        offered = info;
+        BookInfo changed = info;
+        changed.description = QStringLiteral("北凉世子");
+        changed.epubVersion = 3;
+        changed.convert = QStringLiteral("s2t");
+        return changed;
+    };
+    e->ctrl_btnBook->click();
+    EXPECT_EQ(offered.category, QStringLiteral("武侠"));
+    e->askBook = [](QWidget *, const BookInfo &) -> std::optional<BookInfo> { return std::nullopt; }; // cancelled
+    e->ctrl_btnBook->click();
+    e->OK(0);
+    ASSERT_EQ(host.added.size(), 1);
+    const BookInfo stored = readBookInfo(host.added.first().first);
+    EXPECT_TRUE(stored.stored);
+    EXPECT_EQ(stored.author, QStringLiteral("烽火戏诸侯"));
+    EXPECT_EQ(stored.description, QStringLiteral("北凉世子"));
+    EXPECT_EQ(stored.epubVersion, 3);
+    EXPECT_EQ(stored.convert, QStringLiteral("s2t"));
+}
+
+TEST(BookFormTest, ShowsAndGivesBackWhatItWasGiven)
+{
+    TestProgramFolder folder;
+    BookForm form(nullptr, true);
+    BookInfo a;
+    a.stored = true;
+    a.author = QStringLiteral("作者");
+    a.description = QStringLiteral("第一行\n第二行");
+    a.category = QStringLiteral("仙侠");
+    a.status = QStringLiteral("完本");
+    a.coverUrl = QStringLiteral("http://127.0.0.1/c.jpg");
+    a.epubVersion = 3;
+    a.headings = false;
+    a.convert = QStringLiteral("tw2s");
+    a.volumeSize = 100;
+    a.images = true;
+    BookInfo none = a;
+    none.cover = STR_BOOK_NO_COVER;
+    BookInfo file = a;
+    file.cover = folder.file(QStringLiteral("封面.png"));
+    for (const BookInfo &info : {a, none, file}) {
+        form.setInfo(info);
+        EXPECT_EQ(form.info(), info) << info.cover.toStdString();
+        EXPECT_EQ(form.problem(), QString());
+    }
+    // The options alone (the settings dialog) keep the book's fields as they were given.
+    BookForm options(nullptr, false);
+    options.setInfo(a);
+    options.ctrl_comboEpub->setCurrentIndex(0);
+    BookInfo expected = a;
+    expected.epubVersion = 2;
+    EXPECT_EQ(options.info(), expected);
+}
+
+// Pictures of the book information for the documentation: TESS_SCREENSHOT_DIR=docs/screenshots.
+TEST(BookScreenshots, Grab)
+{
+    const QString out = qEnvironmentVariable("TESS_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TESS_SCREENSHOT_DIR to write the pictures";
+    TestProgramFolder folder;
+    TestServer server;
+    ASSERT_TRUE(server.start());
+    server.setRoute(QStringLiteral("/book/"), 200,
+                    "<html><head><meta property=\"og:novel:author\" content=\"烽火戏诸侯\">"
+                    "<meta property=\"og:image\" content=\"/c.jpg\">"
+                    "<meta property=\"og:description\" content=\"有个白狐儿脸，佩双刀绣冬春雷，要做那天下第一。\">"
+                    "<meta property=\"og:novel:category\" content=\"武侠\"><meta property=\"og:novel:status\" content=\"完本\">"
+                    "</head><body><h1>雪中悍刀行</h1><dl><dd><a href=\"1.html\">第一章 小二上酒</a></dd>"
+                    "<dd><a href=\"2.html\">第二章 老黄</a></dd></dl></body></html>");
+    FakeHost host;
+    createTask editor(nullptr, &host, server.url(QStringLiteral("/book/")));
+    editor.receiveRules(rulesByDd());
+    editor.QDialog::show();
+    editor.init_datas();
+    QTest::qWait(50);
+    ASSERT_TRUE(editor.grab().save(out + QStringLiteral("/createTask-book.png")));
+    BookDialog dialog(&editor, QStringLiteral("书籍信息与输出选项"), editor.bookInfo());
+    dialog.show();
+    QTest::qWait(50);
+    ASSERT_TRUE(dialog.grab().save(out + QStringLiteral("/bookDialog.png")));
+    BookDialog defaults(&editor, QStringLiteral("新任务的电子书与输出选项"), editor.bookInfo(), false);
+    defaults.show();
+    QTest::qWait(50);
+    ASSERT_TRUE(defaults.grab().save(out + QStringLiteral("/bookDialog-defaults.png")));
 }

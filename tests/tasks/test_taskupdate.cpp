@@ -2,6 +2,7 @@
 // page order, and nothing stored changes when the page fails or the rule finds nothing.
 
 #include "capture/output.h"
+#include "storage/bookinfo.h"
 #include "run/runfixture.h"
 #include "support/clirun.h"
 #include "support/testserver.h"
@@ -369,4 +370,35 @@ TEST_F(TaskUpdateTest, ContentsOverSeveralPagesByTheTasksNextText)
                     STR_TASK_DB);
     r = updateTaskChapters(task.id, 5, 0);
     EXPECT_EQ(r.outcome, TaskUpdateResult::Outcome::NothingNew) << r.message.toStdString();
+}
+
+TEST_F(TaskUpdateTest, BookInformationIsFilledInWhereItIsStillEmpty)
+{
+    const QByteArray page = "<html><head><meta charset=\"utf-8\"><meta property=\"og:novel:author\" content=\"新作者\">"
+                            "<meta property=\"og:novel:status\" content=\"完本\"><meta property=\"og:image\" content=\"/c.jpg\">"
+                            "</head><body><ul><li><a href=\"c1.html\">第1章</a></li><li><a href=\"c2.html\">第2章</a></li>"
+                            "</ul></body></html>";
+    serve(page);
+    // A task from before book information: it gets the page's, without a cover it never had.
+    const StoredTask old = store(2);
+    updateTaskChapters(old.id, 2, 0);
+    const BookInfo gained = readBookInfo(old.id);
+    EXPECT_TRUE(gained.stored);
+    EXPECT_EQ(gained.author, QStringLiteral("新作者"));
+    EXPECT_EQ(gained.coverUrl, server.url(QStringLiteral("/c.jpg")));
+    EXPECT_EQ(gained.cover, STR_BOOK_NO_COVER);
+    EXPECT_FALSE(gained.headings);
+
+    // What the user wrote stays; the status follows the book.
+    const StoredTask edited = store(2);
+    BookInfo mine;
+    mine.stored = true;
+    mine.author = QStringLiteral("我写的");
+    mine.status = QStringLiteral("连载中");
+    ASSERT_TRUE(writeBookInfo(edited.id, mine));
+    updateTaskChapters(edited.id, 2, 0);
+    const BookInfo after = readBookInfo(edited.id);
+    EXPECT_EQ(after.author, QStringLiteral("我写的"));
+    EXPECT_EQ(after.status, QStringLiteral("完本"));
+    EXPECT_EQ(after.cover, QString());
 }

@@ -223,9 +223,9 @@ TEST(WizardPresetPage, RuleListsAndLoadingBack)
     const QStringList values = presetValues(r);
     ASSERT_EQ(values.size(), int(STRS_RULES_DEFINE_NAMES.size()));
     EXPECT_EQ(values.at(12), QStringLiteral("1")); // paging off stores 1
-    EXPECT_EQ(values.mid(21), (QStringList{QString(), QString()})); // no next-page texts
+    EXPECT_EQ(values.mid(21), (QStringList{QString(), QString(), QString()})); // no next-page texts
     const WizardRuleList list = wizardRuleList(r);
-    ASSERT_EQ(list.size(), INT_WIZARD_RULE_PAGE_NEXT + 1);
+    ASSERT_EQ(list.size(), INT_WIZARD_RULE_IMAGES + 1);
     EXPECT_EQ(list.mid(0, 21), values.mid(0, 21));
     EXPECT_EQ(list.at(21), QStringLiteral("GB18030"));
     EXPECT_EQ(list.at(22), QStringLiteral("同目录页"));
@@ -403,7 +403,7 @@ TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
     r.dirNext = QStringLiteral("下页");
     const QStringList values = presetValues(r);
     EXPECT_EQ(values.at(13), QStringLiteral("2"));
-    EXPECT_EQ(values.mid(21), (QStringList{QStringLiteral("下页"), QStringLiteral("下一页|next")}));
+    EXPECT_EQ(values.mid(21), (QStringList{QStringLiteral("下页"), QStringLiteral("下一页|next"), QString()}));
     const WizardRuleList list = wizardRuleList(r);
     EXPECT_EQ(list.at(INT_WIZARD_RULE_DIR_NEXT), QStringLiteral("下页"));
     EXPECT_EQ(list.at(INT_WIZARD_RULE_PAGE_NEXT), QStringLiteral("下一页|next"));
@@ -416,6 +416,7 @@ TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
     const WizardRules older = rulesFromPreset(WizardRules{}, values.mid(0, 21), QStringLiteral("UTF-8"), QString());
     EXPECT_EQ(older.pageNext, QString());
     EXPECT_EQ(older.dirNext, QString());
+    EXPECT_FALSE(older.images);
 
     // Following links uses the count and the link texts, not the page part.
     EXPECT_EQ(pagingFieldsEnabled(true, INT_PAGE_MODEL_NEXT_LINK), (PagingFields{true, true, false, true}));
@@ -500,4 +501,17 @@ TEST(DetectedCode, ADetectedNameIsDetectedAgainForAnotherAddressOnly)
         EXPECT_EQ(code, s.expected);
         d.noteTest(s.box, s.url, s.used, code == automatic);
     }
+}
+
+TEST(WizardPresetPage, SavingIllustrationsTravelsWithThePresetAndTheRuleList)
+{
+    WizardRules r;
+    r.images = true;
+    const QStringList values = presetValues(r);
+    EXPECT_EQ(values.at(23), QStringLiteral("1"));
+    EXPECT_EQ(wizardRuleList(r).at(INT_WIZARD_RULE_IMAGES), QStringLiteral("1"));
+    EXPECT_TRUE(rulesFromPreset(WizardRules{}, values, QStringLiteral("UTF-8"), QString()).images);
+    r.images = false;
+    EXPECT_EQ(presetValues(r).at(23), QString()); // off is stored as nothing, as in sites from before
+    EXPECT_FALSE(rulesFromPreset(WizardRules{}, presetValues(r), QStringLiteral("UTF-8"), QString()).images);
 }
