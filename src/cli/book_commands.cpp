@@ -76,20 +76,18 @@ QByteArray bookJson(qint64 id, const QString &name, const BookInfo &info)
 
 int runBook(const QStringList &arguments)
 {
-    QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("显示或设置任务的书籍信息与输出选项；--write 由章节文件重新生成输出文件"));
-    p.addPositionalArgument(QStringLiteral("TASK_ID"), QStringLiteral("任务编号（见 tasks）"));
+    CommandLine p(QStringLiteral("book"),
+                  QStringLiteral("显示或设置任务的书籍信息与输出选项；--write 由章节文件重新生成输出文件"));
+    p.addPositional(QStringLiteral("TASK_ID"), QStringLiteral("任务编号（见 tasks）"));
     p.addOptions(bookOptions());
-    p.addOptions({
-        {QStringLiteral("write"), QStringLiteral("按当前选项由章节文件重新生成输出文件")},
-        {QStringLiteral("json"), QStringLiteral("以 JSON 输出")},
-    });
-    if (const int rc = parse(p, arguments, 1, 1); rc >= 0)
+    p.addOption({QStringLiteral("write"), QStringLiteral("按当前选项由章节文件重新生成输出文件")});
+    p.addJsonOption(QStringLiteral("书籍信息与选项为一个 JSON 对象"));
+    if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     bool numeric = false;
     const qint64 id = p.positionalArguments().first().toLongLong(&numeric);
     if (!numeric || id <= 0)
-        return usageError(QStringLiteral("任务编号必须是正整数，而不是“%1”").arg(p.positionalArguments().first()));
+        return p.usageError(QStringLiteral("任务编号必须是正整数，而不是“%1”").arg(p.positionalArguments().first()));
     if (!QFileInfo::exists(databasePath(STR_TASK_DB)))
         return failure(QStringLiteral("没有任务 %1：%2 不存在").arg(id).arg(databasePath(STR_TASK_DB)));
     QString name;
@@ -138,7 +136,7 @@ int runBook(const QStringList &arguments)
         out(result.path + u'\n');
         return Ok;
     }
-    if (p.isSet(QStringLiteral("json")))
+    if (p.json())
         out(QString::fromUtf8(bookJson(id, name, info)));
     else if (!changed)
         out(bookText(id, name, info));
