@@ -2,6 +2,8 @@
 // finding their links, beside gumbo's own parse of the same text (the floor). Also decoding a
 // 1 MB chapter page.
 
+#include "capture/contents.h"
+#include "web/cssselector.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
 #include "web/tags.h"
@@ -150,6 +152,39 @@ int main(int argc, char **argv)
     });
     const double detect = bestMs(rounds, [&] { sink = getSiteCode(res).size(); });
 
+    // The same chapters by CSS selectors, as users copy them from a browser, beside the model rule.
+    struct Css {
+        const char *what;
+        const char *selector;
+    };
+    const Css selectors[] = {
+        {"selector dd", "dd"},
+        {"selector #list dd a", "#list dd a"},
+        {"selector div#list > dl > dd.chapter > a", "div#list > dl > dd.chapter > a"},
+        {"selector dt ~ dd:nth-of-type(n+1) a[href$=.html]", "dt ~ dd:nth-of-type(n+1) a[href$='.html']"},
+        {"selector dd:not(:first-child, .x) > a", "dd:not(:first-child, .x) > a"},
+    };
+    const double byModel = bestMs(rounds, [&] {
+        sink = getChapterHyperlinks(*doc, base, 0, QStringLiteral("dd"), {}, {}, 0).links.size();
+    });
+    struct CssFigure {
+        const char *what;
+        double select;
+        double chapters;
+        qsizetype found;
+    };
+    std::vector<CssFigure> cssFigures;
+    for (const Css &c : selectors) {
+        const QString text = QString::fromUtf8(c.selector);
+        qsizetype found = 0;
+        const double selectMs = bestMs(rounds, [&] { found = CssSelector(text).select(*doc).size(); });
+        qsizetype chapters = 0;
+        const double chaptersMs =
+            bestMs(rounds, [&] { chapters = getChapterHyperlinks(*doc, base, 6, {}, {}, text, 0).links.size(); });
+        (void)found;
+        cssFigures.push_back({c.what, selectMs, chaptersMs, chapters});
+    }
+
     std::printf("chapters found: %lld, first %s -> %s\n", (long long)links.size(),
                 names.value(0).toUtf8().constData(), links.value(0).toUtf8().constData());
     report("gumbo parse alone (UTF-8 text, the floor)", gumboParse, res.body.size());
@@ -162,6 +197,11 @@ int main(int argc, char **argv)
     report("encoding guess (uchardet) alone", detect, res.body.size());
     std::printf("tree + selection + links over the gumbo floor: %+.0f %%\n",
                 100.0 * (parse + select + linkSearch - gumboParse) / gumboParse);
+    report("chapters by model 0 (dd), on the parsed page", byModel, res.body.size());
+    for (const CssFigure &f : cssFigures) {
+        std::printf("%-46s %8.2f ms  (%.1f %% of the parse); chapters %8.2f ms, %lld found\n", f.what, f.select,
+                    100.0 * f.select / parse, f.chapters, (long long)f.found);
+    }
 
     HttpResponse chapter;
     chapter.status = 200;

@@ -29,7 +29,7 @@ const QStringList STRS_RADIOBUTTON_TEXT_LIST = {
 const QString STR_REGULAR_CHAPTER_TITLE =
     QStringLiteral("第 *[0-9０１２３４５６７８９一二三四五六七八九十零〇百千万两壹贰叁肆伍陆柒捌玖拾佰仟]+ *[回集章部卷篇节] *");
 
-const std::array<RuleName, 24> STRS_RULES_DEFINE_NAMES = {{
+const std::array<RuleName, 25> STRS_RULES_DEFINE_NAMES = {{
     {"DirModel", "目录模式"},
     {"DirTagName", "目录标签名关键字"},
     {"DirAttrName", "目录属性名"},
@@ -54,6 +54,7 @@ const std::array<RuleName, 24> STRS_RULES_DEFINE_NAMES = {{
     {"DirNext", "目录下一页"},
     {"PageNext", "分页下一页"},
     {"SaveImages", "保存插图"},
+    {"BookNameModel", "书籍名模式"},
 }};
 
 int ruleIndex(const QString &key)

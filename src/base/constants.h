@@ -43,15 +43,16 @@ extern const QStringList STRS_RADIOBUTTON_TEXT_LIST;
 extern const QString STR_REGULAR_CHAPTER_TITLE;
 
 // The rule keys with their display labels, in their fixed order: the 21 of every preset site,
-// then the two next-page link texts (of the contents pages and of the chapter pages), which sites
-// stored before them lack (a missing one means no next link), and whether the chapters'
-// illustrations are saved ("1"; missing or "" means no).
+// then the two next-page link texts (of the contents pages and of the chapter pages), whether the
+// chapters' illustrations are saved, and the book name rule's model, which sites stored before
+// them lack: a missing next-page text means no next link, a missing illustration key ("" too)
+// no illustrations, a missing book name model the tag lookup (6 makes BookNameValue a CSS selector).
 struct RuleName {
     const char *key;
     const char *label;
 };
 inline constexpr int INT_RULE_KEYS_BEFORE_NEXT_LINKS = 21;
-extern const std::array<RuleName, 24> STRS_RULES_DEFINE_NAMES;
+extern const std::array<RuleName, 25> STRS_RULES_DEFINE_NAMES;
 // Index of a rule key in STRS_RULES_DEFINE_NAMES, or -1.
 int ruleIndex(const QString &key);
 

@@ -1,5 +1,6 @@
 #include "capture/contents.h"
 
+#include "web/cssselector.h"
 #include "web/tags.h"
 #include "web/url.h"
 
@@ -19,6 +20,29 @@ QString firstText(const HtmlDocument &doc, const QString &tag)
 {
     const HtmlNode *node = firstTag(doc, tag, QString(), QString());
     return node ? node->textContent() : QString();
+}
+
+// The links a CSS selector picks: the a elements with an href that it matches or that lie inside
+// an element it matches, in document order, each once (those that lead to no page are then left
+// out and counted like the links of any rule).
+QList<const HtmlNode *> selectedLinks(const HtmlDocument &doc, const QString &selector)
+{
+    QList<const HtmlNode *> links;
+    const QList<const HtmlNode *> matched = CssSelector(selector).select(doc);
+    if (matched.isEmpty())
+        return links;
+    // In document order a parent comes before its children: one pass marks every node inside.
+    std::vector<char> inside(doc.nodes().size(), 0);
+    for (const HtmlNode *m : matched)
+        inside[size_t(m->order)] = 1;
+    static const QString href = QStringLiteral("href");
+    for (const HtmlNode *n : doc.nodes()) {
+        if (n->parent && inside[size_t(n->parent->order)])
+            inside[size_t(n->order)] = 1;
+        if (inside[size_t(n->order)] && n->isElement() && n->name == QLatin1String("a") && n->hasAttribute(href))
+            links.append(n);
+    }
+    return links;
 }
 
 } // namespace
@@ -49,7 +73,10 @@ ChapterHyperlinks getChapterHyperlinks(const HtmlDocument &doc, const QString &u
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     ChapterHyperlinks result;
-    for (const HtmlNode *node : selectTags(doc, model, name, attribute, value, regular)) {
+    const QList<const HtmlNode *> nodes = model == INT_TAG_MODEL_CSS
+                                              ? selectedLinks(doc, value)
+                                              : selectTags(doc, model, name, attribute, value, regular);
+    for (const HtmlNode *node : nodes) {
         QString link;
         if (node->isElement())
             link = node->attributeValue(QStringLiteral("href"));
@@ -90,6 +117,15 @@ QString getBookName(const HtmlDocument &doc, const QString &name, const QString 
             candidate = firstText(doc, QStringLiteral("h3"));
     }
     return candidate.trimmed();
+}
+
+QString bookNameByRule(const HtmlDocument &doc, int model, const QString &name, const QString &attr,
+                       const QString &value)
+{
+    if (model != INT_TAG_MODEL_CSS)
+        return getBookName(doc, name, attr, value);
+    const HtmlNode *node = CssSelector(value).first(doc);
+    return node ? node->textContent().trimmed() : QString();
 }
 
 QStringList stringListCleanRepeat(const QStringList &list)

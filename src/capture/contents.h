@@ -23,7 +23,9 @@ bool isChapterLink(const QString &link);
 
 // The chapters found in `html`, the text of the contents page at `url`, by the contents rule.
 // Names keep their blanks (callers trim them) but lose every line break; duplicates are kept;
-// links that are no chapter are left out and counted.
+// links that are no chapter are left out and counted. A CSS selector rule (model 6, the selector
+// in `value`) takes the a elements with an href that it matches or that lie inside what it
+// matches, in document order, each once.
 ChapterHyperlinks getChapterHyperlinks(const QString &html, const QString &url, int model,
                                        const QString &name, const QString &attribute, const QString &value,
                                        int regular);
@@ -35,6 +37,11 @@ ChapterHyperlinks getChapterHyperlinks(const HtmlDocument &doc, const QString &u
 // preset "h2" falls back to the first h1, then h3, when it finds no text.
 QString getBookName(const QString &html, const QString &name, const QString &attr, const QString &value);
 QString getBookName(const HtmlDocument &doc, const QString &name, const QString &attr, const QString &value);
+
+// The book name rule with its model: 6 the text of the first element that the CSS selector in
+// `value` matches, trimmed ("" when none does); any other model the tag lookup of getBookName.
+QString bookNameByRule(const HtmlDocument &doc, int model, const QString &name, const QString &attr,
+                       const QString &value);
 
 // The distinct texts of `list`, each at its first position.
 QStringList stringListCleanRepeat(const QStringList &list);

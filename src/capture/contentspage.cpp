@@ -129,7 +129,7 @@ ContentsPage readContentsPage(const QString &url, const QString &code, const Con
     page.refused = doc->refused();
     if (page.refused)
         return page;
-    page.book = getBookName(*doc, rule.bookTag, rule.bookAttr, rule.bookValue);
+    page.book = bookNameByRule(*doc, rule.bookModel, rule.bookTag, rule.bookAttr, rule.bookValue);
     page.meta = readBookMeta(*doc, res->url.isEmpty() ? url : res->url);
     const QStringList words = nextTextWords(rule.nextText);
     if (words.isEmpty()) {

@@ -27,6 +27,7 @@ struct ContentsRule {
     QString bookAttr;
     QString bookValue;
     QString nextText; // next-page link texts ("|" between words); "" when the contents are one page
+    int bookModel = 0; // 6: bookValue is a CSS selector; otherwise the tag lookup of bookTag, bookAttr, bookValue
 };
 
 struct ContentsPage {

@@ -12,6 +12,7 @@
 #include "tasks/taskstore.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
+#include "web/tags.h"
 #include "web/url.h"
 
 namespace tess::cli {
@@ -45,15 +46,17 @@ enum Entry {
     ContentCode,
     DirNext = INT_WIZARD_RULE_DIR_NEXT,
     PageNext = INT_WIZARD_RULE_PAGE_NEXT,
+    BookNameModel = INT_WIZARD_RULE_BOOK_MODEL,
 };
 
-// A preset's rule values (in key order: the 21 rules, then the two next-page texts) as a wizard
-// rule list: the 21 rules, the two encodings, the two texts.
+// A preset's rule values (in key order: the 21 rules, then the two next-page texts, the
+// illustrations and the book name model) as a wizard rule list: the 21 rules, the two encodings,
+// the two texts, the illustrations, the book name model.
 WizardRuleList wizardList(const QStringList &values, const QString &code, const QString &textCode)
 {
     const int rules = INT_RULE_KEYS_BEFORE_NEXT_LINKS;
-    return values.mid(0, rules) +
-           QStringList{code, textCode, values.value(rules), values.value(rules + 1), values.value(rules + 2)};
+    return values.mid(0, rules) + QStringList{code, textCode, values.value(rules), values.value(rules + 1),
+                                              values.value(rules + 2), values.value(rules + 3)};
 }
 
 int runAdd(const QStringList &arguments)
@@ -62,7 +65,8 @@ int runAdd(const QStringList &arguments)
         "由目录页新建下载任务（同生成任务窗口），把任务编号写到标准输出。规则取自该网址所属的预设网站，给出的选项优先"));
     p.addPositional(QStringLiteral("CONTENTS_URL"), QStringLiteral("目录页地址"));
     p.addOptions({
-        {QStringLiteral("model"), QStringLiteral("目录规则：选择模式 0-5"), QStringLiteral("N")},
+        {QStringLiteral("model"), QStringLiteral("目录规则：选择模式 0-5，6 为 CSS 选择器（写在 --value 中）"),
+         QStringLiteral("N")},
         {QStringLiteral("tag"), QStringLiteral("目录规则：标签名"), QStringLiteral("T")},
         {QStringLiteral("attr"), QStringLiteral("目录规则：属性名"), QStringLiteral("A")},
         {QStringLiteral("value"), QStringLiteral("目录规则：属性值或关键字"), QStringLiteral("V")},
@@ -70,8 +74,11 @@ int runAdd(const QStringList &arguments)
         {QStringLiteral("book-tag"), QStringLiteral("书名标签名（无预设时默认 h2）"), QStringLiteral("T")},
         {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
         {QStringLiteral("book-value"), QStringLiteral("书名属性值"), QStringLiteral("V")},
+        {QStringLiteral("book-css"), QStringLiteral("书名的 CSS 选择器（取第一个匹配元素的文字；代替 --book-tag 等）"),
+         QStringLiteral("SELECTOR")},
         {QStringLiteral("page-code"), QStringLiteral("目录页编码，auto 为自动检测（无预设时默认）"), QStringLiteral("ENC")},
-        {QStringLiteral("text-model"), QStringLiteral("正文规则：选择模式 0-3"), QStringLiteral("N")},
+        {QStringLiteral("text-model"), QStringLiteral("正文规则：选择模式 0-3，6 为 CSS 选择器（写在 --text-value 中）"),
+         QStringLiteral("N")},
         {QStringLiteral("text-tag"), QStringLiteral("正文规则：标签名"), QStringLiteral("T")},
         {QStringLiteral("text-attr"), QStringLiteral("正文规则：属性名"), QStringLiteral("A")},
         {QStringLiteral("text-value"), QStringLiteral("正文规则：属性值"), QStringLiteral("V")},
@@ -141,7 +148,7 @@ int runAdd(const QStringList &arguments)
         int low, high;
     };
     const IntOpt intOpts[] = {
-        {"model", DirModel, 0, 5},    {"text-model", ContentModel, 0, 3}, {"pages", ContentPage, 1, 1000},
+        {"model", DirModel, 0, INT_TAG_MODEL_CSS},    {"text-model", ContentModel, 0, INT_TAG_MODEL_CSS}, {"pages", ContentPage, 1, 1000},
         {"page-model", PageModel, 0, 2}, {"trim", TrimModel, 0, 6},        {"ahead", DelAhead, 0, 20},
         {"behind", DelBehind, 0, 20},
     };
@@ -152,6 +159,8 @@ int runAdd(const QStringList &arguments)
         int v = 0;
         if (!p.intOption(name, o.low, o.high, 0, &v))
             return Usage;
+        if (o.entry == ContentModel && !isChapterTextModel(v))
+            return usageError(QStringLiteral("--text-model 需要 0 到 3 之间的整数，或 6（CSS 选择器）"));
         rules[o.entry] = QString::number(v);
     }
     struct TextOpt {
@@ -169,6 +178,18 @@ int runAdd(const QStringList &arguments)
     for (const TextOpt &o : textOpts) {
         if (p.isSet(QString::fromLatin1(o.name)))
             rules[o.entry] = p.value(QString::fromLatin1(o.name));
+    }
+    if (p.isSet(QStringLiteral("book-css"))) {
+        if (p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
+            p.isSet(QStringLiteral("book-value")))
+            return usageError(QStringLiteral("--book-css 不能与 --book-tag、--book-attr、--book-value 同时使用"));
+        rules[BookNameModel] = QString::number(INT_TAG_MODEL_CSS);
+        rules[BookNameTag].clear();
+        rules[BookNameAttr].clear();
+        rules[BookNameValue] = p.value(QStringLiteral("book-css"));
+    } else if (p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
+               p.isSet(QStringLiteral("book-value"))) {
+        rules[BookNameModel] = QStringLiteral("0"); // the options replace a preset's selector
     }
     if (p.isSet(QStringLiteral("regular")))
         rules[DirRegular] = QStringLiteral("1");
@@ -195,6 +216,14 @@ int runAdd(const QStringList &arguments)
             return Usage;
     }
 
+    for (const QString &problem :
+         {selectorProblem(QStringLiteral("目录规则"), intFromStr(rules[DirModel]), rules[DirAttrValue]),
+          selectorProblem(QStringLiteral("书名规则"), intFromStr(rules[BookNameModel]), rules[BookNameValue]),
+          selectorProblem(QStringLiteral("正文规则"), intFromStr(rules[ContentModel]), rules[ContentAttrValue])}) {
+        if (!problem.isEmpty())
+            return usageError(problem);
+    }
+
     int saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);
     if (!p.intOption(QStringLiteral("save-model"), 0, 7, saveModel, &saveModel))
         return Usage;
@@ -213,7 +242,7 @@ int runAdd(const QStringList &arguments)
     initHttpClient();
     const ContentsRule rule{intFromStr(rules[DirModel]), rules[DirTagName], rules[DirAttrName], rules[DirAttrValue],
                             intFromStr(rules[DirRegular]), rules[BookNameTag], rules[BookNameAttr], rules[BookNameValue],
-                            rules[DirNext]};
+                            rules[DirNext], intFromStr(rules[BookNameModel])};
     const ContentsPage page = readContentsPage(url, rules[DirCode], rule);
     if (!page.ruleError.isEmpty())
         return failure(page.ruleError);

@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "web/fetch.h"
 #include "web/htmltree.h"
+#include "web/tags.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -30,6 +31,8 @@ int runToc(const QStringList &arguments)
         {QStringLiteral("book-tag"), QStringLiteral("书名标签名（默认 h2）"), QStringLiteral("T")},
         {QStringLiteral("book-attr"), QStringLiteral("书名属性名"), QStringLiteral("A")},
         {QStringLiteral("book-value"), QStringLiteral("书名属性值"), QStringLiteral("V")},
+        {QStringLiteral("book-css"), QStringLiteral("书名的 CSS 选择器（取第一个匹配元素的文字；代替 --book-tag 等）"),
+         QStringLiteral("SELECTOR")},
         {QStringLiteral("next-text"),
          QStringLiteral("目录分多页时“下一页”链接的文字，多个用 | 分隔；各页章节按顺序合并，重复链接只留一个"),
          QStringLiteral("T")},
@@ -38,11 +41,22 @@ int runToc(const QStringList &arguments)
     if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return p.usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
+        return p.usageError(QStringLiteral("需要 --model（选择模式 0-6）"));
     int model = 0;
     QString code;
-    if (!p.intOption(QStringLiteral("model"), 0, 5, 0, &model) || !p.codeOption(QStringLiteral("code"), true, &code))
+    if (!p.intOption(QStringLiteral("model"), 0, INT_TAG_MODEL_CSS, 0, &model) ||
+        !p.codeOption(QStringLiteral("code"), true, &code))
         return Usage;
+    const bool bookCss = p.isSet(QStringLiteral("book-css"));
+    if (bookCss && (p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
+                    p.isSet(QStringLiteral("book-value"))))
+        return p.usageError(QStringLiteral("--book-css 不能与 --book-tag、--book-attr、--book-value 同时使用"));
+    for (const QString &problem :
+         {selectorProblem(QStringLiteral("目录规则"), model, p.value(QStringLiteral("value"))),
+          selectorProblem(QStringLiteral("书名规则"), bookCss ? INT_TAG_MODEL_CSS : 0, p.value(QStringLiteral("book-css")))}) {
+        if (!problem.isEmpty())
+            return p.usageError(problem);
+    }
 
     const QString bookTag = p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
                                     p.isSet(QStringLiteral("book-value"))
@@ -53,10 +67,11 @@ int runToc(const QStringList &arguments)
                             p.value(QStringLiteral("attr")),
                             p.value(QStringLiteral("value")),
                             p.isSet(QStringLiteral("regular")) ? 1 : 0,
-                            bookTag,
+                            bookCss ? QString() : bookTag,
                             p.value(QStringLiteral("book-attr")),
-                            p.value(QStringLiteral("book-value")),
-                            p.value(QStringLiteral("next-text"))};
+                            p.value(bookCss ? QStringLiteral("book-css") : QStringLiteral("book-value")),
+                            p.value(QStringLiteral("next-text")),
+                            bookCss ? INT_TAG_MODEL_CSS : 0};
     const QString url = p.positionalArguments().first();
     const ContentsPage page = readContentsPage(url, code, rule);
     if (!page.ruleError.isEmpty())
@@ -128,10 +143,10 @@ int runChapter(const QStringList &arguments)
     if (const int rc = p.parse(arguments, 1, 1); rc >= 0)
         return rc;
     if (!p.isSet(QStringLiteral("model")))
-        return p.usageError(QStringLiteral("需要 --model（选择模式 0-5）"));
+        return p.usageError(QStringLiteral("需要 --model（选择模式 0-6）"));
     int model = 0, pages = 1, pageModel = 0, trim = 0, ahead = 0, behind = 0;
     QString code;
-    if (!p.intOption(QStringLiteral("model"), 0, 5, 0, &model) ||
+    if (!p.intOption(QStringLiteral("model"), 0, INT_TAG_MODEL_CSS, 0, &model) ||
         !p.intOption(QStringLiteral("pages"), 0, 1000, 1, &pages) ||
         !p.intOption(QStringLiteral("page-model"), 0, 2, 0, &pageModel) ||
         !p.intOption(QStringLiteral("trim"), 0, 6, 0, &trim) ||
@@ -139,6 +154,9 @@ int runChapter(const QStringList &arguments)
         !p.intOption(QStringLiteral("behind"), 0, 100000, 0, &behind) ||
         !p.codeOption(QStringLiteral("code"), true, &code))
         return Usage;
+    if (const QString problem = selectorProblem(QStringLiteral("正文规则"), model, p.value(QStringLiteral("value")));
+        !problem.isEmpty())
+        return p.usageError(problem);
 
     const QString url = p.positionalArguments().first();
     // Detecting the encoding fetches the first page; that response is the chapter's first page too.

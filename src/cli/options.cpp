@@ -5,7 +5,9 @@
 #include "capture/chineseconvert.h"
 #include "capture/cover.h"
 #include "storage/bookinfo.h"
+#include "web/cssselector.h"
 #include "web/fetch.h"
+#include "web/tags.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -266,11 +268,19 @@ QList<QCommandLineOption> selectionOptions(const QString &valueHelp)
     return {
         {QStringLiteral("code"), QStringLiteral("页面编码，auto 为自动检测（默认）"), QStringLiteral("NAME"),
          QStringLiteral("auto")},
-        {QStringLiteral("model"), QStringLiteral("选择模式 0-5（必需）"), QStringLiteral("N")},
+        {QStringLiteral("model"), QStringLiteral("选择模式 0-6（必需；6 为 CSS 选择器，写在 --value 中）"), QStringLiteral("N")},
         {QStringLiteral("tag"), QStringLiteral("标签名"), QStringLiteral("T")},
         {QStringLiteral("attr"), QStringLiteral("属性名"), QStringLiteral("A")},
         {QStringLiteral("value"), valueHelp, QStringLiteral("V")},
     };
+}
+
+QString selectorProblem(const QString &rule, int model, const QString &selector)
+{
+    if (model != INT_TAG_MODEL_CSS)
+        return QString();
+    const QString error = cssSelectorError(selector);
+    return error.isEmpty() ? QString() : QStringLiteral("%1：%2").arg(rule, error);
 }
 
 } // namespace tess::cli

@@ -81,4 +81,8 @@ int applyBookOptions(const CommandLine &p, BookInfo &info, bool *changed = nullp
 // The page encoding and the selection rule, shared by the contents and the chapter command.
 QList<QCommandLineOption> selectionOptions(const QString &valueHelp);
 
+// What is wrong with a rule's CSS selector, `rule` naming the rule ("目录规则"): "" when the model
+// is not the selector's or the selector parses.
+QString selectorProblem(const QString &rule, int model, const QString &selector);
+
 } // namespace tess::cli

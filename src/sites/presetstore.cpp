@@ -3,6 +3,7 @@
 #include "base/constants.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "web/tags.h"
 
 #include <QDebug>
 
@@ -18,13 +19,24 @@ QString likeLiteral(const QString &text)
     return pattern;
 }
 
-// Entries each selection key offers.
-int selectionEntries(const QString &key)
+bool isModelKey(const QString &key)
+{
+    return key == QLatin1String("DirModel") || key == QLatin1String("ContentModel") ||
+           key == QLatin1String("BookNameModel");
+}
+
+bool usableModel(const QString &key, int model)
 {
     if (key == QLatin1String("DirModel"))
-        return 6;
+        return isContentsModel(model);
     if (key == QLatin1String("ContentModel"))
-        return 4;
+        return isChapterTextModel(model);
+    return isBookNameModel(model);
+}
+
+// Entries each other selection key offers.
+int selectionEntries(const QString &key)
+{
     if (key == QLatin1String("PageModel"))
         return 3;
     if (key == QLatin1String("TrimModel"))
@@ -112,7 +124,11 @@ QStringList presetRuleValues(const RuleDict &dict)
     for (const RuleName &rule : STRS_RULES_DEFINE_NAMES) {
         const QString key = QLatin1String(rule.key);
         const QString stored = dict.value(key);
-        if (const int entries = selectionEntries(key); entries > 0) {
+        if (isModelKey(key)) {
+            bool ok = false;
+            const int n = stored.trimmed().toInt(&ok);
+            values << QString::number(ok && usableModel(key, n) ? n : 0);
+        } else if (const int entries = selectionEntries(key); entries > 0) {
             bool ok = false;
             const int n = stored.trimmed().toInt(&ok);
             values << QString::number(ok && n >= 0 && n < entries ? n : 0);

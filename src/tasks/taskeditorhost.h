@@ -16,6 +16,8 @@ inline constexpr int INT_WIZARD_RULE_DIR_NEXT = 23;
 inline constexpr int INT_WIZARD_RULE_PAGE_NEXT = 24;
 // And after those: "1" when the chapters' illustrations are saved.
 inline constexpr int INT_WIZARD_RULE_IMAGES = 25;
+// And after that: the book name rule's model ("6": entry 7 is a CSS selector; "" or "0": the tag lookup).
+inline constexpr int INT_WIZARD_RULE_BOOK_MODEL = 26;
 using WizardRuleList = QStringList;
 
 class TaskEditorHost {

@@ -27,7 +27,7 @@ TaskContents readTaskContents(const QString &url, const WizardRuleList &rules, i
 {
     const ContentsRule rule{intFromStr(rules.value(0)), rules.value(1), rules.value(2), rules.value(3),
                             intFromStr(rules.value(4)), rules.value(5), rules.value(6), rules.value(7),
-                            rules.value(INT_WIZARD_RULE_DIR_NEXT)};
+                            rules.value(INT_WIZARD_RULE_DIR_NEXT), intFromStr(rules.value(INT_WIZARD_RULE_BOOK_MODEL))};
     const ContentsPage page = readContentsPage(url, rules.value(21), rule, timeout, _try);
     TaskContents contents;
     contents.fetched = page.fetched;
@@ -229,8 +229,11 @@ StoreResult saveRulesInDatabase(const NewTask &task)
     statements.append({setup, {0, rule(r, 21), ruleInt(r, 0), rule(r, 1), rule(r, 2), rule(r, 3), ruleInt(r, 4)}});
     statements.append({setup, {1, rule(r, 22), ruleInt(r, 8), rule(r, 9), rule(r, 10), rule(r, 11), 0}});
     // The next-page texts take the one free column of the book name row (contents pages) and of
-    // the paging row (chapter pages); the contents rule's own row has none left.
-    statements.append({setup, {2, rule(r, INT_WIZARD_RULE_DIR_NEXT), 0, rule(r, 5), rule(r, 6), rule(r, 7), 0}});
+    // the paging row (chapter pages); the contents rule's own row has none left. The book name
+    // row's model is 0 for the tag lookup, 6 for a CSS selector in its value.
+    statements.append({setup,
+                       {2, rule(r, INT_WIZARD_RULE_DIR_NEXT), ruleInt(r, INT_WIZARD_RULE_BOOK_MODEL), rule(r, 5),
+                        rule(r, 6), rule(r, 7), 0}});
     statements.append(
         {setup, {3, QString(), ruleInt(r, 12), rule(r, 13), rule(r, 14), rule(r, INT_WIZARD_RULE_PAGE_NEXT), 0}});
     statements.append({setup, {4, rule(r, 18), ruleInt(r, 15), rule(r, 16), rule(r, 17), rule(r, 19), ruleInt(r, 20)}});

@@ -134,7 +134,7 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
                            "WHERE task_id = ? AND type = 0 ORDER BY id LIMIT 1"),
             {taskId}, STR_TASK_DB);
         const DbRows book = getDatabFromSQL(
-            QStringLiteral("SELECT name, arrt, value FROM CaptureSetup WHERE task_id = ? AND type = 2 ORDER BY id LIMIT 1"),
+            QStringLiteral("SELECT name, arrt, value, model FROM CaptureSetup WHERE task_id = ? AND type = 2 ORDER BY id LIMIT 1"),
             {taskId}, STR_TASK_DB);
         if (dir.isEmpty()) {
             result.message = QStringLiteral("任务《@1%1@1》没有保存目录规则，无法检查更新").arg(result.name);
@@ -150,6 +150,7 @@ TaskUpdateResult updateTaskChapters(qint64 taskId, int timeout, int _try)
             rule.bookTag = book[0].value(0).toString();
             rule.bookAttr = book[0].value(1).toString();
             rule.bookValue = book[0].value(2).toString();
+            rule.bookModel = intFromStr(book[0].value(3));
         }
         rule.nextText = getTaskNextTexts(taskId).contents;
         stored = getDatabFromSQL(

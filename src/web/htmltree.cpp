@@ -789,6 +789,8 @@ void build(HtmlDocument &doc, HtmlNode *root, const GumboNode *from)
             node->kind = HtmlNode::Kind::Element;
             node->name = elementName(e);
             node->implied = (g->parse_flags & GUMBO_INSERTION_IMPLIED) || e.original_tag.length == 0;
+            if (!node->implied)
+                node->sourceOffset = qsizetype(e.start_pos.offset);
             node->attributes.reserve(e.attributes.length);
             for (unsigned i = 0; i < e.attributes.length; ++i) {
                 const auto *ga = static_cast<const GumboAttribute *>(e.attributes.data[i]);

@@ -25,6 +25,9 @@ struct HtmlNode {
     QString text;                          // text nodes (comments included)
     bool comment = false;                  // a text node that was a comment
     bool implied = false;                  // an element the parser added (not written in the text)
+    int order = -1;                        // position in the document's nodes()
+    qsizetype sourceOffset = -1;           // elements written in the text: the byte offset of the start
+                                           // tag's "<" in the UTF-8 text the parser read
     HtmlNode *parent = nullptr;
     std::vector<HtmlNode *> children;
 
@@ -62,7 +65,11 @@ public:
 
     HtmlNode *newNode();
     void setRoot(HtmlNode *root) { m_root = root; }
-    void appendToOrder(HtmlNode *node) { m_order.push_back(node); }
+    void appendToOrder(HtmlNode *node)
+    {
+        node->order = int(m_order.size());
+        m_order.push_back(node);
+    }
 
 private:
     std::deque<HtmlNode> m_storage;

@@ -5,6 +5,7 @@ list(APPEND TESS_CORE_SOURCES
   web/htmltree.cpp
   web/pacing.cpp
   web/ruleregex.cpp
+  web/cssselector.cpp
   web/tags.cpp
   web/url.cpp
 )

@@ -2,13 +2,15 @@
 
 #include "web/tags.h"
 
+#include "web/cssselector.h"
 #include "web/ruleregex.h"
 
 namespace tess {
 
 const QStringList STRS_COMBOBOX_MODEL = {QStringLiteral("按标签名称"),   QStringLiteral("按属性名称"),
                                          QStringLiteral("按属性及值"),   QStringLiteral("标签名+属性+值"),
-                                         QStringLiteral("按链接关键字"), QStringLiteral("按文本关键字")};
+                                         QStringLiteral("按链接关键字"), QStringLiteral("按文本关键字"),
+                                         QStringLiteral("CSS选择器")};
 
 namespace {
 
@@ -75,6 +77,8 @@ bool hasAttributeValue(const HtmlNode *n, const QString &attrs, ValueMatcher &ma
 QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QString &name,
                                    const QString &attrs, const QString &value, int regular)
 {
+    if (model == INT_TAG_MODEL_CSS)
+        return CssSelector(value).select(doc);
     QList<const HtmlNode *> out;
     if (model < 0 || model > 5)
         return out;
@@ -116,6 +120,8 @@ QList<const HtmlNode *> selectTags(const HtmlDocument &doc, int model, const QSt
 
 QString ruleExpressionError(int model, const QString &value, int regular)
 {
+    if (model == INT_TAG_MODEL_CSS)
+        return cssSelectorError(value);
     if (!regular || model < 2 || model > 5)
         return QString();
     const QRegularExpression re = ruleRegex(value);

@@ -4,7 +4,9 @@
 #include "capture/output.h"
 #include "capture/texttools.h"
 #include "web/fetch.h"
+#include "web/cssselector.h"
 #include "web/htmltree.h"
+#include "web/tags.h"
 
 #include <QRegularExpression>
 
@@ -68,13 +70,14 @@ RuleFields dirFieldsEnabled(int model)
     case 3: return {true, true, true, true};
     case 4:
     case 5: return {false, false, true, true};
+    case INT_TAG_MODEL_CSS: return {false, false, true, false};
     default: return {};
     }
 }
 
 RuleFields textFieldsEnabled(int model)
 {
-    RuleFields f = model >= 0 && model <= 3 ? dirFieldsEnabled(model) : RuleFields{};
+    RuleFields f = isChapterTextModel(model) ? dirFieldsEnabled(model) : RuleFields{};
     f.regular = false;
     return f;
 }
@@ -88,8 +91,19 @@ PagingFields pagingFieldsEnabled(bool paging, int pageModel)
 
 namespace {
 
+// A rule's CSS selector as the status line says what is wrong with it ("" when nothing is).
+QString selectorFault(const QString &selector)
+{
+    if (selector.trimmed().isEmpty())
+        return QStringLiteral("@1CSS选择器@1没有填写！");
+    const QString error = cssSelectorError(selector);
+    return error.isEmpty() ? QString() : QStringLiteral("@1%1@1！").arg(error);
+}
+
 QString checkTagRule(int model, const QString &name, const QString &attr, const QString &value, bool keywordModels)
 {
+    if (model == INT_TAG_MODEL_CSS)
+        return selectorFault(value);
     if (name.trimmed().isEmpty() && (model == 0 || model == 3))
         return QStringLiteral("@1标签名@1填写不正确！");
     if (attr.trimmed().isEmpty() && (model == 1 || model == 2 || model == 3))
@@ -104,7 +118,13 @@ QString checkTagRule(int model, const QString &name, const QString &attr, const 
 
 QString isCorrectDirRule(const WizardRules &r)
 {
-    return checkTagRule(r.dirModel, r.dirTagName, r.dirAttrName, r.dirAttrValue, true);
+    QString fault = checkTagRule(r.dirModel, r.dirTagName, r.dirAttrName, r.dirAttrValue, true);
+    // An empty book name rule finds no name, with a selector as with tags.
+    if (fault.isEmpty() && r.bookNameModel == INT_TAG_MODEL_CSS && !r.bookNameValue.trimmed().isEmpty()) {
+        if (const QString bookFault = selectorFault(r.bookNameValue); !bookFault.isEmpty())
+            fault = QStringLiteral("@2书籍名称@2：") + bookFault;
+    }
+    return fault;
 }
 
 QString isCorrectTextRule(const WizardRules &r)
@@ -320,14 +340,16 @@ QStringList presetValues(const WizardRules &r)
             n(r.contentModel),   r.contentTagName,   r.contentAttrName,      r.contentAttrValue,
             n(r.paging ? r.pageCount : 1), n(r.pageModel), r.pageUrl,        n(r.trimModel),
             n(r.delAhead),       n(r.delBehind),     r.cleanAd1,             r.cleanAd2,
-            n(r.adRegular),      r.dirNext,          r.pageNext,             r.images ? QStringLiteral("1") : QString()};
+            n(r.adRegular),      r.dirNext,          r.pageNext,             r.images ? QStringLiteral("1") : QString(),
+            n(r.bookNameModel)};
 }
 
 WizardRuleList wizardRuleList(const WizardRules &r)
 {
     const QStringList values = presetValues(r);
     return values.mid(0, INT_RULE_KEYS_BEFORE_NEXT_LINKS) +
-           QStringList{r.dirCode, r.textCode, r.dirNext, r.pageNext, r.images ? QStringLiteral("1") : QString()};
+           QStringList{r.dirCode, r.textCode, r.dirNext, r.pageNext, r.images ? QStringLiteral("1") : QString(),
+                       QString::number(r.bookNameModel)};
 }
 
 WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values, const QString &code,
@@ -344,7 +366,7 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
         const int v = number(i);
         return v >= 0 && v < entries ? v : 0;
     };
-    r.dirModel = entry(0, 6);
+    r.dirModel = isContentsModel(number(0)) ? number(0) : 0;
     r.dirTagName = text(1);
     r.dirAttrName = text(2);
     r.dirAttrValue = text(3);
@@ -352,7 +374,7 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
     r.bookNameTag = text(5);
     r.bookNameAttr = text(6);
     r.bookNameValue = text(7);
-    r.contentModel = entry(8, 4);
+    r.contentModel = isChapterTextModel(number(8)) ? number(8) : 0;
     r.contentTagName = text(9);
     r.contentAttrName = text(10);
     r.contentAttrValue = text(11);
@@ -372,6 +394,7 @@ WizardRules rulesFromPreset(const WizardRules &rules, const QStringList &values,
     r.dirNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS);
     r.pageNext = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 1);
     r.images = text(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 2).trimmed() == QLatin1String("1");
+    r.bookNameModel = isBookNameModel(number(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 3)) ? number(INT_RULE_KEYS_BEFORE_NEXT_LINKS + 3) : 0;
     r.dirCode = storedCodeText(code, false);
     r.textCode = storedCodeText(textCode, true);
     return r;
@@ -411,7 +434,7 @@ DirTestOutcome runDirTest(const WizardRules &rules, const QString &url)
         return out;
     const ContentsRule rule{rules.dirModel,   rules.dirTagName,  rules.dirAttrName,  rules.dirAttrValue,
                             rules.dirRegular ? 1 : 0, rules.bookNameTag, rules.bookNameAttr, rules.bookNameValue,
-                            rules.dirNext};
+                            rules.dirNext, rules.bookNameModel};
     // The contents test uses the fetch defaults, not the window's settings.
     const ContentsPage page = readContentsPage(url, rules.dirCode, rule);
     if (!page.ruleError.isEmpty()) {

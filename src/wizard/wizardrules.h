@@ -44,6 +44,7 @@ struct WizardRules {
     QString bookNameTag = QStringLiteral("h2");
     QString bookNameAttr;
     QString bookNameValue;
+    int bookNameModel = 0; // 0 the tag lookup of the three fields above, 6 a CSS selector in bookNameValue
     QString dirCode = QStringLiteral("自动检测");
     QString dirNext; // the link text of the next contents page ("|" between words); "" for one page
 
@@ -123,12 +124,14 @@ QString pageTitle(const QString &url, const QString &code, int timeout, int _try
 QString searchWords(const QString &words, const QString &extra, const QString &siteDomain);
 QString searchAddress(int engine, const QString &words);
 
-// The values handed to the chapter list editor (the 23, then the two next-page texts), and the
-// rule values of a preset site (the 21, then the two next-page texts, in key order).
+// The values handed to the chapter list editor (the 23, then the two next-page texts and the book
+// name model), and the rule values of a preset site (the 21, then the two next-page texts and the
+// book name model, in key order).
 WizardRuleList wizardRuleList(const WizardRules &rules);
 QStringList presetValues(const WizardRules &rules);
 
-// Loads a preset's rule values (defaults already applied; the next-page texts "" when absent) and
+// Loads a preset's rule values (defaults already applied; the next-page texts "" and the book name
+// model 0 when absent) and
 // its two encodings over `rules`:
 // paging and its page model and part come only when the page count is above 1; otherwise paging
 // is off and the page model and part keep what they held.

@@ -101,6 +101,33 @@ TEST(PageText, PlainTextOfSelectedNodes)
               QStringLiteral("\nx\n\ny"));
 }
 
+TEST(PageText, SelectorRulesGiveWhatTheModelRulesGive)
+{
+    const QString html = QStringLiteral("<div id=\"content\" class=\"read txt\">甲<p>乙</p><div class=\"ad\">广告</div></div>"
+                                        "<div class=\"txt\">丙</div><p>丁</p>");
+    struct Case {
+        int model;
+        QString name, attr, value;
+        const char *selector;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("p"), {}, {}, "p"},
+        {1, {}, QStringLiteral("class"), {}, "[class]"},
+        {2, {}, QStringLiteral("class"), QStringLiteral("txt"), ".txt"},
+        {3, QStringLiteral("div"), QStringLiteral("id"), QStringLiteral("content"), "div#content"},
+        {0, QStringLiteral("div"), {}, {}, "div"}, // nested matches: each text once
+    };
+    for (const Case &c : cases) {
+        const QString byModel = getPageText(html, c.model, c.name, c.attr, c.value);
+        EXPECT_FALSE(byModel.isEmpty()) << c.selector;
+        EXPECT_EQ(getPageText(html, 6, {}, {}, QString::fromUtf8(c.selector)), byModel) << c.selector;
+    }
+    EXPECT_EQ(getPageText(html, 6, {}, {}, QStringLiteral("#content, #content p, .ad")),
+              getPageText(html, 6, {}, {}, QStringLiteral("#content")));
+    EXPECT_EQ(getPageText(html, 6, {}, {}, QStringLiteral("#content > :not(.ad)")), QStringLiteral("\n乙"));
+    EXPECT_EQ(getPageText(html, 6, {}, {}, QStringLiteral("#content >")), QString());
+}
+
 namespace {
 
 class Capture : public ::testing::Test {

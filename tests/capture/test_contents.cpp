@@ -135,6 +135,84 @@ TEST(Contents, BookName)
         EXPECT_EQ(getBookName(c.html, c.name, c.attr, c.value), c.expected) << c.what;
 }
 
+TEST(Contents, SelectorRulesGiveWhatTheModelRulesGive)
+{
+    struct Case {
+        QString html;
+        int model;
+        QString name, attr, value;
+        int regular;
+        const char *selector;
+    };
+    const QString classed = QStringLiteral("<p class=\"c\" href=\"\"><a href=\"x.html\">甲</a></p>"
+                                           "<p class=\"c d\"><a href=\"y.html\">乙</a></p><p><a href=\"z.html\">丙</a></p>");
+    const Case cases[] = {
+        {kContents, 0, QStringLiteral("dd"), {}, {}, 0, "dd"},
+        {kContents, 0, QStringLiteral("dd"), {}, {}, 0, "#list dl > dd"},
+        {kContents, 0, QStringLiteral("a"), {}, {}, 0, "a"},
+        {kContents, 1, {}, QStringLiteral("href"), {}, 0, "[href]"},
+        {classed, 2, {}, QStringLiteral("class"), QStringLiteral("c"), 0, ".c"},
+        {classed, 3, QStringLiteral("p"), QStringLiteral("class"), QStringLiteral("c d"), 0, "p[class='c d']"},
+        {kContents, 4, {}, {}, QStringLiteral("^[0-9]+\\.html$"), 1, "a:not([href^='/'])"},
+        {kContents, 4, {}, {}, QStringLiteral("/book/12/4.html"), 0, "a[href='/book/12/4.html']"},
+        {kContents, 5, {}, {}, QStringLiteral("第二章"), 1, "dd:nth-of-type(3)"},
+    };
+    for (const Case &c : cases) {
+        const ChapterHyperlinks byModel = getChapterHyperlinks(c.html, kBase, c.model, c.name, c.attr, c.value, c.regular);
+        const ChapterHyperlinks bySelector =
+            getChapterHyperlinks(c.html, kBase, 6, {}, {}, QString::fromUtf8(c.selector), 0);
+        EXPECT_FALSE(byModel.links.isEmpty()) << c.selector;
+        EXPECT_EQ(bySelector.names, byModel.names) << c.selector;
+        EXPECT_EQ(bySelector.links, byModel.links) << c.selector;
+    }
+}
+
+TEST(Contents, ASelectorTakesEveryLinkInsideItsMatchesOnce)
+{
+    const QString html = QStringLiteral("<div id=\"list\"><dl><dd><a href=\"1.html\">一</a><a name=\"x\">锚</a></dd>"
+                                        "<dd><a href=\" \">空</a><b><a href=\"2.html\">二</a></b></dd></dl></div>"
+                                        "<p><a href=\"3.html\">三</a></p>");
+    struct Case {
+        const char *selector;
+        QStringList names;
+    };
+    const Case cases[] = {
+        // Nested and repeated matches give each link once, in document order.
+        {"dd, dd a, #list, dl", {QStringLiteral("一"), QStringLiteral("二")}},
+        {"p, dd:last-child", {QStringLiteral("二"), QStringLiteral("三")}},
+        {"a", {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}},
+        {"b", {QStringLiteral("二")}},
+        {"table", {}},
+        {"dd >", {}}, // does not parse: nothing
+    };
+    for (const Case &c : cases) {
+        const ChapterHyperlinks r = getChapterHyperlinks(html, kBase, 6, {}, {}, QString::fromUtf8(c.selector), 0);
+        EXPECT_EQ(r.names, c.names) << c.selector;
+        EXPECT_EQ(r.links.size(), r.names.size()) << c.selector;
+    }
+}
+
+TEST(Contents, BookNameBySelector)
+{
+    const HtmlDocumentPtr doc = parseHtml(kContents);
+    struct Case {
+        const char *selector;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"#info h1", QStringLiteral("雪中悍刀行")},
+        {"#info > *", QStringLiteral("雪中悍刀行")}, // the first match
+        {"#info p, h1", QStringLiteral("雪中悍刀行")},
+        {"#info p", QStringLiteral("作者：烽火戏诸侯")},
+        {"h2", QString()}, // no falling back to h1 as the tag rule "h2" does
+        {"h1:hover", QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bookNameByRule(*doc, 6, QStringLiteral("h2"), {}, QString::fromUtf8(c.selector)), c.expected)
+            << c.selector;
+    EXPECT_EQ(bookNameByRule(*doc, 0, QStringLiteral("h2"), {}, {}), QStringLiteral("雪中悍刀行"));
+}
+
 TEST(Contents, CleanRepeat)
 {
     EXPECT_EQ(stringListCleanRepeat({"111", "2222", "3333", "4444", "111", "2222", "555"}),
