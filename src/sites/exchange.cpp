@@ -8,6 +8,8 @@
 #include "sites/sitelibrary.h"
 #include "storage/database.h"
 #include "storage/schema.h"
+#include "web/cssselector.h"
+#include "web/tags.h"
 #include "web/url.h"
 
 #include <QFile>
@@ -30,6 +32,27 @@ const QString kNote = QStringLiteral("备注");
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 // Rows 0 to 11 must be present in an imported section.
 constexpr int kRequiredRules = 12;
+
+// A rule of the section that selects by a CSS selector that does not parse: the site could never
+// find anything with it. (An empty book name selector only finds no name, as an empty tag rule.)
+bool hasBrokenSelector(const QList<RuleRow> &rules)
+{
+    QHash<QString, QString> values;
+    for (const RuleRow &r : rules)
+        values.insert(r.key, r.value);
+    const char *const pairs[][2] = {
+        {"DirModel", "DirAttrValue"}, {"ContentModel", "ContentAttrValue"}, {"BookNameModel", "BookNameValue"}};
+    for (const auto &pair : pairs) {
+        if (values.value(QLatin1String(pair[0])).trimmed() != QString::number(INT_TAG_MODEL_CSS))
+            continue;
+        const QString selector = values.value(QLatin1String(pair[1]));
+        if (QLatin1String(pair[0]) == QLatin1String("BookNameModel") && selector.trimmed().isEmpty())
+            continue;
+        if (!cssSelectorError(selector).isEmpty())
+            return true;
+    }
+    return false;
+}
 
 bool isVersionSection(const IniSection &s) { return s.name.toUpper() == STR_INI_FILE_VERSION_TEXT; }
 
@@ -272,7 +295,7 @@ ImportReport importSections(const ExchangeFile &file, int listSize, const Import
             }
             rules.append(RuleRow{key, stored});
         }
-        if (faulty) {
+        if (faulty || hasBrokenSelector(rules)) {
             report.faulty << index;
             continue;
         }

@@ -265,9 +265,9 @@ TEST(Exchange, NextPageTextsTravelAndAnOlderFileWithoutThemImports)
     ASSERT_GT(fresh, 0);
     const QStringList oldRules = presetRuleValues(getDictFromDb(old));
     EXPECT_EQ(oldRules.mid(0, 21), sampleRules());
-    EXPECT_EQ(oldRules.mid(21), (QStringList{"", "", ""})); // no next link, no illustrations
+    EXPECT_EQ(oldRules.mid(21), (QStringList{"", "", "", "0"})); // no next link, no illustrations, the book name by tag
     const QStringList newRules = presetRuleValues(getDictFromDb(fresh));
-    EXPECT_EQ(newRules.mid(21), (QStringList{"下一页", "下一頁|next", ""}));
+    EXPECT_EQ(newRules.mid(21), (QStringList{"下一页", "下一頁|next", "", "0"}));
     // Exported again, the texts are there under their labels.
     const IniDocument doc = buildExportDocument({fresh}, nullptr);
     ASSERT_EQ(doc.sections.size(), 2);
@@ -299,6 +299,54 @@ TEST(Exchange, FaultySectionStoresNothingAndGoesToTheErrorFileWithTheVersion)
     QByteArray mended = test::readFile(log);
     mended.replace("目录属性名 = id\r\n", "目录属性名 = id\r\n目录属性值 = list\r\n");
     EXPECT_EQ(importFile(write(dir, QStringLiteral("mended.ini"), mended)).imported, 1);
+}
+
+TEST(Exchange, SelectorRulesTravelVerbatimAndOneThatDoesNotParseIsFaulty)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("css.ini"));
+    QStringList rules = sampleRules() + QStringList{QString(), QString(), QString(), QStringLiteral("6")};
+    rules[0] = QStringLiteral("6");
+    rules[3] = QStringLiteral("#\\31 23 > dd:nth-of-type(2n+1) a[href$=\".html\" i], dd[data-x='a;b=c # d']");
+    rules[5] = rules[6] = QString();
+    rules[7] = QStringLiteral("#info  h1");
+    rules[8] = QStringLiteral("6");
+    rules[11] = QStringLiteral("div#content > p:not(.ad)");
+    {
+        test::TestProgramFolder source;
+        PresetSite site;
+        site.name = QStringLiteral("选择器站");
+        site.url = QStringLiteral("https://css.example/book/1/");
+        site.domain = QStringLiteral("https://css.example");
+        ASSERT_GT(insertPresetSite(site, rules), 0);
+        ASSERT_TRUE(exportSites(path, {1}).ok);
+    }
+    test::TestProgramFolder target;
+    ASSERT_TRUE(schema::createSiteTables());
+    const ImportReport report = importFile(path);
+    EXPECT_EQ(report.imported, 1);
+    EXPECT_TRUE(report.faulty.isEmpty());
+    EXPECT_EQ(presetRuleValues(getDictFromDb(findPresetSite(QStringLiteral("https://css.example")))), rules);
+
+    // A selector that does not parse makes its section faulty, in any of the three rules; an empty
+    // book name selector (no book name) does not.
+    auto section = [](const char *domain, const QList<std::pair<QString, QString>> &changes) {
+        QByteArray bytes = siteSection(QString::fromLatin1(domain), QStringLiteral("站"));
+        for (const auto &[from, to] : changes)
+            bytes.replace(from.toUtf8(), to.toUtf8());
+        return bytes;
+    };
+    const QByteArray bad =
+        section("https://a.com", {{QStringLiteral("目录模式 = 3"), QStringLiteral("目录模式 = 6")},
+                                  {QStringLiteral("目录属性值 = list"), QStringLiteral("目录属性值 = dd >")}}) +
+        section("https://b.com", {{QStringLiteral("内容模式 = 2"), QStringLiteral("内容模式 = 6")},
+                                  {QStringLiteral("内容属性值 = content"), QStringLiteral("内容属性值 = p::first-line")}}) +
+        section("https://c.com", {{QStringLiteral("书籍名属性值 = \r\n"), QStringLiteral("书籍名属性值 = h1[\r\n书籍名模式 = 6\r\n")}}) +
+        section("https://d.com", {{QStringLiteral("书籍名属性值 = \r\n"), QStringLiteral("书籍名属性值 = \r\n书籍名模式 = 6\r\n")}});
+    const ImportReport mixed = importFile(write(dir, QStringLiteral("bad.ini"), kVersion + bad));
+    EXPECT_EQ(mixed.faulty, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(mixed.imported, 1);
+    EXPECT_GT(findPresetSite(QStringLiteral("https://d.com")), 0);
 }
 
 TEST(Exchange, OlderLayoutNamesModelsAndChapterEncoding)

@@ -12,7 +12,7 @@ namespace {
 QStringList sampleRules()
 {
     return {"3", "div", "id", "list", "0", "h1", "", "", "2", "", "id", "content", "5",
-            "0", "_{}", "4", "1", "2", "广告", "", "1", "下一页|下页", "下一页", "1"};
+            "0", "_{}", "4", "1", "2", "广告", "", "1", "下一页|下页", "下一页", "1", "0"};
 }
 
 PresetSite sampleSite(const QString &domain)
@@ -70,8 +70,27 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     EXPECT_EQ(values[21], ""); // a site stored before the next-page texts: no next link
     EXPECT_EQ(values[22], "");
     EXPECT_EQ(values[23], ""); // nor illustrations
+    EXPECT_EQ(values[24], "0"); // nor a book name model: the tag lookup
     dict.insert(QStringLiteral("PageModel"), QStringLiteral("2"));
     EXPECT_EQ(presetRuleValues(dict)[13], "2"); // following next links is a page model of its own
+
+    // The CSS selector (model 6) is a model of each of the three rules; each rule keeps only its own models.
+    struct ModelCase {
+        const char *key;
+        int index;
+        const char *stored;
+        const char *loaded;
+    };
+    const ModelCase models[] = {
+        {"DirModel", 0, "6", "6"},      {"DirModel", 0, "5", "5"},          {"DirModel", 0, "7", "0"},
+        {"ContentModel", 8, "6", "6"},  {"ContentModel", 8, "4", "0"},      {"ContentModel", 8, "3", "3"},
+        {"BookNameModel", 24, "6", "6"}, {"BookNameModel", 24, "2", "0"}, {"BookNameModel", 24, "x", "0"},
+    };
+    for (const ModelCase &m : models) {
+        RuleDict one;
+        one.insert(QString::fromLatin1(m.key), QString::fromLatin1(m.stored));
+        EXPECT_EQ(presetRuleValues(one)[m.index], QString::fromLatin1(m.loaded)) << m.key << " " << m.stored;
+    }
 }
 
 TEST(PresetStore, SiteStoredBeforeNextTextsGainsThemWhenGiven)
@@ -79,9 +98,10 @@ TEST(PresetStore, SiteStoredBeforeNextTextsGainsThemWhenGiven)
     test::TestProgramFolder folder;
     const qint64 id = insertPresetSite(sampleSite(QStringLiteral("https://a.example")), sampleRules());
     ASSERT_TRUE(setDatabFromSQL(
-        QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name IN ('DirNext', 'PageNext', 'SaveImages')"),
+        QStringLiteral("DELETE FROM CaptureSetup WHERE site_id = ? AND name IN ('DirNext', 'PageNext', 'SaveImages', "
+                       "'BookNameModel')"),
         {id}));
-    EXPECT_EQ(presetRuleValues(getDictFromDb(id)).mid(21), (QStringList{"", "", ""}));
+    EXPECT_EQ(presetRuleValues(getDictFromDb(id)).mid(21), (QStringList{"", "", "", "0"}));
 
     QStringList rules = sampleRules();
     rules[21] = QString(); // not given: still no row

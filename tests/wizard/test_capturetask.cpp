@@ -346,7 +346,7 @@ TEST_F(CaptureTaskTest, TextTestPagesButtonsAndNavigation)
     });
     w.Next();
     EXPECT_EQ(handedUrl, site.contentsUrl());
-    ASSERT_EQ(handed.size(), INT_WIZARD_RULE_IMAGES + 1); // the 23, the two next-page texts, illustrations
+    ASSERT_EQ(handed.size(), INT_WIZARD_RULE_BOOK_MODEL + 1); // the 23, the two next-page texts, illustrations, book name model
     EXPECT_EQ(handed, wizardRuleList(w.currentRules()));
     EXPECT_EQ(handed.at(12), QStringLiteral("1")); // paging was turned off above
     EXPECT_EQ(handed.at(21), QStringLiteral("GB18030"));

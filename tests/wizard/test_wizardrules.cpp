@@ -223,9 +223,9 @@ TEST(WizardPresetPage, RuleListsAndLoadingBack)
     const QStringList values = presetValues(r);
     ASSERT_EQ(values.size(), int(STRS_RULES_DEFINE_NAMES.size()));
     EXPECT_EQ(values.at(12), QStringLiteral("1")); // paging off stores 1
-    EXPECT_EQ(values.mid(21), (QStringList{QString(), QString(), QString()})); // no next-page texts
+    EXPECT_EQ(values.mid(21), (QStringList{QString(), QString(), QString(), QStringLiteral("0")})); // no next-page texts, book by tag
     const WizardRuleList list = wizardRuleList(r);
-    ASSERT_EQ(list.size(), INT_WIZARD_RULE_IMAGES + 1);
+    ASSERT_EQ(list.size(), INT_WIZARD_RULE_BOOK_MODEL + 1);
     EXPECT_EQ(list.mid(0, 21), values.mid(0, 21));
     EXPECT_EQ(list.at(21), QStringLiteral("GB18030"));
     EXPECT_EQ(list.at(22), QStringLiteral("同目录页"));
@@ -403,7 +403,8 @@ TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
     r.dirNext = QStringLiteral("下页");
     const QStringList values = presetValues(r);
     EXPECT_EQ(values.at(13), QStringLiteral("2"));
-    EXPECT_EQ(values.mid(21), (QStringList{QStringLiteral("下页"), QStringLiteral("下一页|next"), QString()}));
+    EXPECT_EQ(values.mid(21),
+              (QStringList{QStringLiteral("下页"), QStringLiteral("下一页|next"), QString(), QStringLiteral("0")}));
     const WizardRuleList list = wizardRuleList(r);
     EXPECT_EQ(list.at(INT_WIZARD_RULE_DIR_NEXT), QStringLiteral("下页"));
     EXPECT_EQ(list.at(INT_WIZARD_RULE_PAGE_NEXT), QStringLiteral("下一页|next"));
