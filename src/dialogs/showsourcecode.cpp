@@ -2,11 +2,13 @@
 
 #include "dialogs/taginforeceiver.h"
 #include "ui/busywait.h"
+#include "ui/desktop.h"
 #include "ui/images.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
 #include "ui/windowplace.h"
 #include "web/fetch.h"
+#include "web/tags.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -222,7 +224,9 @@ void showSourceCode::initPopMenu()
     m_menuAttribute = submenu("提取属性名规则", "tag02.png");
     m_menuAttributeValue = submenu("提取属性名+值", "tag03.png");
     m_menuTagAttributeValue = submenu("标称名+属性+值", "tag04.png");
+    m_actCssSelector = ctrl_popMenu->addAction(loadIcon(QStringLiteral("copy.png")), QStringLiteral("复制CSS选择器"));
     m_actTagName->setEnabled(false);
+    m_actCssSelector->setEnabled(false);
     m_menuAttribute->menuAction()->setEnabled(false);
     m_menuAttributeValue->menuAction()->setEnabled(false);
     m_menuTagAttributeValue->menuAction()->setEnabled(false);
@@ -403,7 +407,11 @@ void showSourceCode::showMenuAtOffset(int offset, const QPoint &globalPos)
     m_menuAttributeValue->clear();
     m_menuTagAttributeValue->clear();
     m_actTagName->disconnect(this);
+    m_actCssSelector->disconnect(this);
     if (menu.hasTag()) {
+        // The page is parsed only when the selector is asked for, not on every right click.
+        const TagSpan picked = *span;
+        connect(m_actCssSelector, &QAction::triggered, this, [this, picked] { copyCssSelector(picked); });
         const TagMenuEntry byName = menu.byTagName;
         connect(m_actTagName, &QAction::triggered, this,
                 [this, byName] { transmitTagInfos(byName.model, byName.name, byName.attribute, byName.value); });
@@ -420,10 +428,24 @@ void showSourceCode::showMenuAtOffset(int offset, const QPoint &globalPos)
     }
     const bool withAttributes = menu.hasTag() && !menu.byAttribute.isEmpty();
     m_actTagName->setEnabled(menu.hasTag());
+    m_actCssSelector->setEnabled(menu.hasTag());
     m_menuAttribute->menuAction()->setEnabled(withAttributes);
     m_menuAttributeValue->menuAction()->setEnabled(withAttributes);
     m_menuTagAttributeValue->menuAction()->setEnabled(withAttributes);
     ctrl_popMenu->popup(globalPos);
+}
+
+void showSourceCode::copyCssSelector(const TagSpan &span)
+{
+    const QString selector = cssSelectorForTag(codeText(), span);
+    if (selector.isEmpty()) {
+        setStatus(STR_CSS_SELECTOR_NOT_FOUND);
+        return;
+    }
+    setClipboard(selector);
+    if (m_receiver)
+        m_receiver->receiveTagInfo(m_type, INT_TAG_MODEL_CSS, QString(), QString(), selector);
+    setStatus(cssSelectorCopiedMessage(m_type, selector));
 }
 
 void showSourceCode::transmitTagInfos(int model, const QString &name, const QString &attribute, const QString &value)

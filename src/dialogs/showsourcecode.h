@@ -59,6 +59,8 @@ public:
     // The context menu for the character at `offset` of the code text, opened at `globalPos`.
     void showMenuAtOffset(int offset, const QPoint &globalPos);
     void transmitTagInfos(int model, const QString &name, const QString &attribute, const QString &value);
+    // "复制CSS选择器" for the start tag at `span`: to the clipboard and into the wizard's rule.
+    void copyCssSelector(const TagSpan &span);
 
     QString url() const { return m_url; }
     int type() const { return m_type; }
@@ -85,6 +87,7 @@ public:
     QMenu *attributeMenu() const { return m_menuAttribute; }
     QMenu *attributeValueMenu() const { return m_menuAttributeValue; }
     QMenu *tagAttributeValueMenu() const { return m_menuTagAttributeValue; }
+    QAction *cssSelectorAction() const { return m_actCssSelector; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -119,6 +122,7 @@ private:
     QMenu *m_menuAttribute = nullptr;
     QMenu *m_menuAttributeValue = nullptr;
     QMenu *m_menuTagAttributeValue = nullptr;
+    QAction *m_actCssSelector = nullptr;
 };
 
 } // namespace tess

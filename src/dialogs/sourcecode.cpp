@@ -1,6 +1,8 @@
 #include "dialogs/sourcecode.h"
 
 #include "base/constants.h"
+#include "web/cssselector.h"
+#include "web/htmltree.h"
 #include "web/ruleregex.h"
 #include "web/tags.h"
 #include "web/url.h"
@@ -541,6 +543,26 @@ TagMenu buildTagMenu(const QString &tagText)
             {QStringLiteral("<%1 %2=\"%3\">").arg(infos.name, attr, shortValue), 3, infos.name, attr, value});
     }
     return menu;
+}
+
+QString cssSelectorForTag(const QString &text, const TagSpan &span)
+{
+    if (span.start < 0 || span.start >= text.size())
+        return QString();
+    const HtmlDocumentPtr doc = parseHtml(text);
+    // The parser counts bytes of the text's UTF-8 form.
+    const qsizetype offset = QStringView(text).left(span.start).toUtf8().size();
+    for (const HtmlNode *n : doc->nodes()) {
+        if (n->isElement() && n->sourceOffset == offset)
+            return uniqueSelector(*doc, n);
+    }
+    return QString();
+}
+
+QString cssSelectorCopiedMessage(int type, const QString &selector)
+{
+    return QStringLiteral("已复制CSS选择器“@1%1@1”，并填写到任务导航窗口中的@2%2规则@2中。")
+        .arg(selector, pageKindLabel(type, false));
 }
 
 QString transmitMessage(int type)

@@ -140,6 +140,13 @@ struct TagMenu {
     bool hasTag() const { return !tagName.isEmpty(); }
 };
 TagMenu buildTagMenu(const QString &tagText);
+// "复制CSS选择器": a short CSS selector that matches the element whose start tag is `span` of the
+// code `text` and nothing else on the page; "" when the span is no start tag of an element (a
+// closing tag, a comment, a tag inside a script).
+QString cssSelectorForTag(const QString &text, const TagSpan &span);
+QString cssSelectorCopiedMessage(int type, const QString &selector);
+inline const QString STR_CSS_SELECTOR_NOT_FOUND = QStringLiteral("该位置不是网页中元素的开始标签，无法生成@1CSS选择器@1。");
+
 // A value as the menu shows it: whole up to 10 characters, else 10 characters and "...".
 QString shortenedValue(const QString &value);
 QString transmitMessage(int type);

@@ -21,6 +21,7 @@
 #include "ui/tooltip.h"
 #include "ui/windowplace.h"
 #include "web/htmltree.h"
+#include "web/tags.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -354,7 +355,8 @@ void createTask::writeRuleSummary()
     label(QStringLiteral("目录页规则:"), true);
     insertRuleInfos(cursor, intFromStr(r.value(0)), r.value(1), r.value(2), r.value(3), intFromStr(r.value(4)) == 1);
     label(QStringLiteral("书籍名规则:"), false);
-    insertRuleInfos(cursor, 3, r.value(5), r.value(6), r.value(7));
+    insertRuleInfos(cursor, intFromStr(r.value(INT_WIZARD_RULE_BOOK_MODEL)) == INT_TAG_MODEL_CSS ? INT_TAG_MODEL_CSS : 3,
+                    r.value(5), r.value(6), r.value(7));
     label(QStringLiteral("章节页规则:"), false);
     insertRuleInfos(cursor, intFromStr(r.value(8)), r.value(9), r.value(10), r.value(11));
     label(QStringLiteral("  章节分页:"), false);

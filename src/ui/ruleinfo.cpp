@@ -74,6 +74,9 @@ void insertRuleInfos(QTextCursor &cursor, int model, const QString &name, const 
         if (regular)
             insertStyled(cursor, QStringLiteral(" 正则"), QStringLiteral("blue"));
         break;
+    case 6: // the CSS selector
+        insertRule(cursor, QStringLiteral("CSS选择器"), value, separator, length);
+        break;
     default:
         break;
     }

@@ -19,8 +19,8 @@ QString ruleStyleColor(const QString &style); // "blue", "red", "green"
 void insertRule(QTextCursor &cursor, const QString &name, const QString &value,
                 const QString &separator = QStringLiteral("="), int length = INT_VALUE_LENGTH_INFOS);
 
-// Appends the items of one rule by its tag model (0 to 5), with " 正则" in blue for the keyword
-// models 4 and 5 when `regular` is set.
+// Appends the items of one rule by its tag model (0 to 5, 6 the CSS selector), with " 正则" in blue
+// for the keyword models 4 and 5 when `regular` is set.
 void insertRuleInfos(QTextCursor &cursor, int model, const QString &name = {}, const QString &attr = {},
                      const QString &value = {}, bool regular = false, int length = INT_VALUE_LENGTH_INFOS,
                      const QString &separator = QStringLiteral("="));

@@ -15,6 +15,7 @@
 #include "ui/prompter.h"
 #include "ui/status.h"
 #include "ui/windowplace.h"
+#include "web/tags.h"
 #include "web/url.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/dirtestpage.h"
@@ -715,7 +716,7 @@ void captureTask::receiveTagInfo(int type, int model, const QString &name, const
 {
     const bool usesName = model == 0 || model == 3;
     const bool usesAttr = model >= 1 && model <= 3;
-    const bool usesValue = model == 2 || model == 3;
+    const bool usesValue = model == 2 || model == 3 || model == INT_TAG_MODEL_CSS;
     if (type == 0) {
         dirRulePage->ctrl_model->setCurrentIndex(model);
         if (usesName)
@@ -725,8 +726,8 @@ void captureTask::receiveTagInfo(int type, int model, const QString &name, const
         if (usesValue)
             dirRulePage->ctrl_value->setText(value);
         dirRulePage->onSelectedDirModel();
-    } else if (type == 1 && model >= 0 && model <= 3) {
-        textRulePage->ctrl_model->setCurrentIndex(model);
+    } else if (type == 1 && isChapterTextModel(model)) {
+        textRulePage->ctrl_model->setCurrentIndex(textModelIndex(model));
         if (usesName)
             textRulePage->ctrl_tagName->setCurrentText(name);
         if (usesAttr)

@@ -17,7 +17,10 @@
 
 namespace tess::wizard {
 
-const QString STR_TOOLTIP_TAG_MODEL = QStringLiteral("为了更好理解规则设定，选择后自动屏蔽不需要填写的规则");
+const QString STR_TOOLTIP_TAG_MODEL = QStringLiteral(
+    "为了更好理解规则设定，选择后自动屏蔽不需要填写的规则\n\n"
+    "@1CSS选择器@1：在@2值@2中填写选择器，可用浏览器开发者工具的“复制选择器”\n"
+    "或【原代码】右键菜单的“复制CSS选择器”得到，如：\n@2#list dd > a@2  @2div.listmain dd:nth-of-type(n+13) a@2");
 const QString STR_TOOLTIP_TAG_NAME =
     QStringLiteral("根据 HTML @1标签名@1来确定规则，如：\n\n@2<@2@1dd@1@2 class=\"list\" id=\"c1\">@2\n"
                    "@2<a href=\"1.html\">第一章 XXX</a></dd>@2");
@@ -79,6 +82,8 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
     auto *bookLabel = new QLabel(QStringLiteral("书籍名称："), rule);
     bookLabel->setStyleSheet(QStringLiteral("color: blue;"));
     row2->addWidget(bookLabel);
+    ctrl_bookModel = dropDown(STRS_COMBOBOX_BOOK_MODEL, false, rule);
+    row2->addWidget(ctrl_bookModel);
     row2->addWidget(new QLabel(QStringLiteral("标签名称"), rule));
     ctrl_bookTag = dropDown(STRS_COMBOBOX_NAMES, true, rule);
     ctrl_bookTag->setCurrentText(QStringLiteral("h2"));
@@ -123,6 +128,10 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
     tip(ctrl_attrName, STR_TOOLTIP_TAG_ATTRI, tipSeconds);
     tip(ctrl_value, STR_TOOLTIP_TAG_VALUE, tipSeconds);
     tip(ctrl_regular, QStringLiteral("标签名、属性、值支持正则表达\n常用在@2链接@2、@2关键字@2方式中"), tipSeconds);
+    tip(ctrl_bookModel,
+        QStringLiteral("书籍名称的查找方式：@2按标签@2填写标签名称、属性名称与值；\n@1CSS选择器@1只填写@2值@2，"
+                       "取第一个匹配元素的文字，如：@2#info h1@2"),
+        tipSeconds);
     tip(ctrl_bookTag, STR_TOOLTIP_TAG_NAME, tipSeconds);
     tip(ctrl_bookAttr, STR_TOOLTIP_TAG_ATTRI, tipSeconds);
     tip(ctrl_bookValue, STR_TOOLTIP_TAG_VALUE, tipSeconds);
@@ -133,7 +142,9 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
         tipSeconds);
 
     connect(ctrl_model, &QComboBox::currentIndexChanged, this, [this] { onSelectedDirModel(); });
+    connect(ctrl_bookModel, &QComboBox::currentIndexChanged, this, [this] { onSelectedBookModel(); });
     onSelectedDirModel();
+    onSelectedBookModel();
 }
 
 void DirRulePage::readRules(WizardRules &r) const
@@ -146,6 +157,7 @@ void DirRulePage::readRules(WizardRules &r) const
     r.bookNameTag = ctrl_bookTag->currentText();
     r.bookNameAttr = ctrl_bookAttr->currentText();
     r.bookNameValue = ctrl_bookValue->text();
+    r.bookNameModel = bookModelAt(ctrl_bookModel->currentIndex());
     r.dirCode = ctrl_code->currentText();
     r.dirNext = ctrl_dirNext->text().trimmed();
 }
@@ -160,9 +172,11 @@ void DirRulePage::writeRules(const WizardRules &r)
     ctrl_bookTag->setCurrentText(r.bookNameTag);
     ctrl_bookAttr->setCurrentText(r.bookNameAttr);
     ctrl_bookValue->setText(r.bookNameValue);
+    ctrl_bookModel->setCurrentIndex(bookModelIndex(r.bookNameModel));
     setBoxText(ctrl_code, r.dirCode);
     ctrl_dirNext->setText(r.dirNext);
     onSelectedDirModel();
+    onSelectedBookModel();
 }
 
 void DirRulePage::onSelectedDirModel()
@@ -171,7 +185,16 @@ void DirRulePage::onSelectedDirModel()
     ctrl_tagName->setEnabled(f.tagName);
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
+    ctrl_value->setPlaceholderText(valuePlaceholder(ctrl_model->currentIndex()));
     ctrl_regular->setEnabled(f.regular);
+}
+
+void DirRulePage::onSelectedBookModel()
+{
+    const int model = bookModelAt(ctrl_bookModel->currentIndex());
+    ctrl_bookTag->setEnabled(model != INT_TAG_MODEL_CSS);
+    ctrl_bookAttr->setEnabled(model != INT_TAG_MODEL_CSS);
+    ctrl_bookValue->setPlaceholderText(valuePlaceholder(model, true));
 }
 
 } // namespace tess::wizard

@@ -25,6 +25,8 @@ public:
     void writeRules(const WizardRules &rules);
     // Enables the fields the chosen model uses; the others keep their text.
     void onSelectedDirModel();
+    // The same for the book name rule's model.
+    void onSelectedBookModel();
 
     QComboBox *ctrl_presets = nullptr;
     QComboBox *ctrl_code = nullptr;
@@ -34,6 +36,7 @@ public:
     QComboBox *ctrl_attrName = nullptr;
     QLineEdit *ctrl_value = nullptr;
     QCheckBox *ctrl_regular = nullptr;
+    QComboBox *ctrl_bookModel = nullptr;
     QComboBox *ctrl_bookTag = nullptr;
     QComboBox *ctrl_bookAttr = nullptr;
     QLineEdit *ctrl_bookValue = nullptr;

@@ -4,6 +4,7 @@
 #include "capture/nextpage.h"
 #include "capture/texttools.h"
 #include "ui/ruleinfo.h"
+#include "web/tags.h"
 #include "web/url.h"
 #include "wizard/pagehelpers.h"
 #include "wizard/wizardrules.h"
@@ -50,7 +51,8 @@ void writeRuleSummary(QTextEdit *field, const WizardRules &r, const QString &url
     if (!r.dirNext.isEmpty())
         insertRule(c, QStringLiteral("  下一页"), r.dirNext, colon, 25);
     c = endOfLine(field, 7);
-    insertRuleInfos(c, 3, r.bookNameTag, r.bookNameAttr, r.bookNameValue, false, 25, colon);
+    insertRuleInfos(c, r.bookNameModel == INT_TAG_MODEL_CSS ? INT_TAG_MODEL_CSS : 3, r.bookNameTag, r.bookNameAttr,
+                    r.bookNameValue, false, 25, colon);
     c = endOfLine(field, 9);
     insertRuleInfos(c, r.contentModel, r.contentTagName, r.contentAttrName, r.contentAttrValue, false, 25, colon);
     c = endOfLine(field, 11);

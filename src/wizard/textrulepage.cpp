@@ -63,7 +63,7 @@ TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *pare
     ruleLayout->setSpacing(3);
     ruleLayout->setContentsMargins(8, 4, 8, 4);
     auto *row1 = new QHBoxLayout;
-    const TagRuleRow tagRule = addTagRuleRow(row1, STRS_COMBOBOX_MODEL.mid(0, 4), rule);
+    const TagRuleRow tagRule = addTagRuleRow(row1, textModelLabels(), rule);
     ctrl_model = tagRule.model;
     ctrl_tagName = tagRule.tagName;
     ctrl_attrName = tagRule.attrName;
@@ -149,7 +149,7 @@ TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *pare
 
 void TextRulePage::readRules(WizardRules &r) const
 {
-    r.contentModel = ctrl_model->currentIndex();
+    r.contentModel = textModelAt(ctrl_model->currentIndex());
     r.contentTagName = ctrl_tagName->currentText();
     r.contentAttrName = ctrl_attrName->currentText();
     r.contentAttrValue = ctrl_value->text();
@@ -165,7 +165,7 @@ void TextRulePage::readRules(WizardRules &r) const
 
 void TextRulePage::writeRules(const WizardRules &r)
 {
-    ctrl_model->setCurrentIndex(r.contentModel);
+    ctrl_model->setCurrentIndex(textModelIndex(r.contentModel));
     ctrl_tagName->setCurrentText(r.contentTagName);
     ctrl_attrName->setCurrentText(r.contentAttrName);
     ctrl_value->setText(r.contentAttrValue);
@@ -182,10 +182,12 @@ void TextRulePage::writeRules(const WizardRules &r)
 
 void TextRulePage::onSelectedTextModel()
 {
-    const RuleFields f = textFieldsEnabled(ctrl_model->currentIndex());
+    const int model = textModelAt(ctrl_model->currentIndex());
+    const RuleFields f = textFieldsEnabled(model);
     ctrl_tagName->setEnabled(f.tagName);
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
+    ctrl_value->setPlaceholderText(valuePlaceholder(model));
 }
 
 void TextRulePage::onSetTextPage()

@@ -75,6 +75,42 @@ RuleFields dirFieldsEnabled(int model)
     }
 }
 
+QStringList textModelLabels()
+{
+    return STRS_COMBOBOX_MODEL.mid(0, 4) + QStringList{STRS_COMBOBOX_MODEL.at(INT_TAG_MODEL_CSS)};
+}
+
+int textModelAt(int index)
+{
+    return index == 4 ? INT_TAG_MODEL_CSS : qBound(0, index, 3);
+}
+
+int textModelIndex(int model)
+{
+    if (model == INT_TAG_MODEL_CSS)
+        return 4;
+    return model >= 0 && model <= 3 ? model : 0;
+}
+
+const QStringList STRS_COMBOBOX_BOOK_MODEL = {QStringLiteral("按标签"), QStringLiteral("CSS选择器")};
+
+int bookModelAt(int index)
+{
+    return index == 1 ? INT_TAG_MODEL_CSS : 0;
+}
+
+int bookModelIndex(int model)
+{
+    return model == INT_TAG_MODEL_CSS ? 1 : 0;
+}
+
+QString valuePlaceholder(int model, bool bookName)
+{
+    if (model != INT_TAG_MODEL_CSS)
+        return QString();
+    return bookName ? QStringLiteral("CSS选择器，如：#info h1") : QStringLiteral("CSS选择器，如：#list dd > a");
+}
+
 RuleFields textFieldsEnabled(int model)
 {
     RuleFields f = isChapterTextModel(model) ? dirFieldsEnabled(model) : RuleFields{};

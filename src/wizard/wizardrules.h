@@ -79,6 +79,17 @@ struct RuleFields {
     bool operator==(const RuleFields &) const = default;
 };
 RuleFields dirFieldsEnabled(int model);
+// The chapter text rule's model box offers models 0 to 3 and then the CSS selector: its entries,
+// the model of an entry and the entry of a model (0 for a model it does not offer).
+QStringList textModelLabels();
+int textModelAt(int index);
+int textModelIndex(int model);
+// The book name rule's model box: the tag lookup (0) and the CSS selector.
+extern const QStringList STRS_COMBOBOX_BOOK_MODEL;
+int bookModelAt(int index);
+int bookModelIndex(int model);
+// The hint a rule's value field shows for a model ("" for the models that use no hint).
+QString valuePlaceholder(int model, bool bookName = false);
 RuleFields textFieldsEnabled(int model); // `regular` is always false: the chapter rule has none
 
 struct PagingFields {

@@ -6,6 +6,7 @@
 #include "support/screenshot.h"
 #include "support/testfolder.h"
 #include "support/testserver.h"
+#include "ui/desktop.h"
 #include "ui/status.h"
 #include "ui/tooltip.h"
 #include "web/fetch.h"
@@ -394,10 +395,37 @@ TEST_F(SourceViewer, RightClicksOnTagsOfferTheirRules)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("重新加载代码"), QStringLiteral("-"), QStringLiteral("标签智能分段"),
                                   QStringLiteral("删标签间空格"), QStringLiteral("删标签前空格"), QStringLiteral("清除无用标签"),
                                   QStringLiteral("定位关键代码"), QStringLiteral("-"), QStringLiteral("提取标签名规则"),
-                                  QStringLiteral("提取属性名规则"), QStringLiteral("提取属性名+值"), QStringLiteral("标称名+属性+值")}));
+                                  QStringLiteral("提取属性名规则"), QStringLiteral("提取属性名+值"), QStringLiteral("标称名+属性+值"),
+                                  QStringLiteral("复制CSS选择器")}));
     entries.at(2)->trigger();
     EXPECT_TRUE(w->codeText().contains(QStringLiteral("</dd>\n<br>")));
     EXPECT_EQ(receiver.received.size(), 3);
+}
+
+TEST_F(SourceViewer, CopyingACssSelectorFillsTheClipboardAndTheRule)
+{
+    RecordingDesktop recorded;
+    const ScopedDesktop scoped(recorded);
+    showSourceCode *w = openViewer(QStringLiteral("/book/"), 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QString text = w->codeText();
+    const int second = int(text.indexOf(QStringLiteral("<a href=\"2.html\">")));
+    const int closing = int(text.indexOf(QStringLiteral("</dl>")));
+    ASSERT_GE(second, 0);
+
+    rightClick(w, second + 3);
+    ASSERT_TRUE(w->cssSelectorAction()->isEnabled());
+    w->popMenu()->hide();
+    w->cssSelectorAction()->trigger();
+    const QString selector = QStringLiteral("dd:nth-of-type(2) > a");
+    EXPECT_EQ(recorded.clipboard, QStringList{selector});
+    EXPECT_EQ(receiver.received, (QList<Received>{{0, 6, QString(), QString(), selector}}));
+    EXPECT_EQ(statusPlainText(w->statusField()),
+              QStringLiteral("已复制CSS选择器“%1”，并填写到任务导航窗口中的目录页规则中。").arg(selector));
+
+    rightClick(w, closing + 2);
+    EXPECT_FALSE(w->cssSelectorAction()->isEnabled());
+    w->popMenu()->hide();
 }
 
 TEST_F(SourceViewer, AChapterRequestReloadsTheSameWindow)

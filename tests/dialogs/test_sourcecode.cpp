@@ -1,5 +1,8 @@
 #include "dialogs/sourcecode.h"
 
+#include "web/cssselector.h"
+#include "web/htmltree.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -425,3 +428,59 @@ TEST(SourceCode, LoadedPageTitleAndMessages)
 }
 
 } // namespace
+
+namespace {
+
+// Every start tag of `html` (each written with a data-k number of its own) copied as a CSS
+// selector from the viewer: the selector matches exactly the element of that tag.
+void expectCopiedSelectorsMatchTheirTag(const QString &html, int expectedTags)
+{
+    const QString text = prepareSourceText(html);
+    const HtmlDocumentPtr doc = parseHtml(text);
+    static const QRegularExpression startTag(QStringLiteral("<[a-zA-Z][^>]*data-k=\"(\\d+)\""));
+    int tags = 0;
+    for (QRegularExpressionMatchIterator it = startTag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        // The menu is asked for on a character inside the tag.
+        const std::optional<TagSpan> span = tagAtOffset(text, int(m.capturedStart()) + 2);
+        ASSERT_TRUE(span.has_value());
+        const QString selector = cssSelectorForTag(text, *span);
+        const QList<const HtmlNode *> found = CssSelector(selector).select(*doc);
+        ASSERT_EQ(found.size(), 1) << m.captured(0).toStdString() << " -> " << selector.toStdString();
+        EXPECT_EQ(found.first()->attributeValue(QStringLiteral("data-k")), m.captured(1)) << selector.toStdString();
+        ++tags;
+    }
+    EXPECT_EQ(tags, expectedTags);
+}
+
+} // namespace
+
+TEST(SourceCode, CopiedCssSelectorMatchesTheTagItWasTakenFrom)
+{
+    // A contents page with repeated classes and ids, Chinese and a character beyond the BMP before
+    // the tags (the parser counts bytes, the viewer characters).
+    expectCopiedSelectorsMatchTheirTag(QStringLiteral(
+        "<html data-k=\"1\"><body data-k=\"2\"><div class=\"box\" data-k=\"3\"><h1 data-k=\"4\">书名𠀀</h1></div>"
+        "<div class=\"box\" id=\"list\" data-k=\"5\"><dl data-k=\"6\"><dt data-k=\"7\">正文</dt>"
+        "<dd class=\"c\" data-k=\"8\"><a href=\"1.html\" data-k=\"9\">第一章</a></dd>"
+        "<dd class=\"c\" data-k=\"10\"><a href=\"2.html\" data-k=\"11\">第二章</a></dd>"
+        "<dd class=\"c last\" data-k=\"12\"><a href=\"3.html\" data-k=\"13\">第三章</a></dd></dl></div>"
+        "<p id=\"dup\" data-k=\"14\">一</p><p id=\"dup\" data-k=\"15\">二<br data-k=\"16\">三</p></body></html>"), 16);
+    // Tables without their implied parts, and a paragraph the parser moves out of a table.
+    expectCopiedSelectorsMatchTheirTag(QStringLiteral(
+        "<table data-k=\"1\"><tr data-k=\"2\"><td data-k=\"3\">甲</td><td data-k=\"4\">乙</td></tr>"
+        "<tr data-k=\"5\"><td data-k=\"6\">丙</td></tr><p data-k=\"7\">移出</p></table>"
+        "<ul data-k=\"8\"><li data-k=\"9\">1<li data-k=\"10\">2</ul>"), 10);
+}
+
+TEST(SourceCode, NoCssSelectorForWhatIsNoStartTag)
+{
+    const QString text = QStringLiteral("<div id=\"a\"><!-- <p> --><script>var s = '<b>';</script></div>");
+    for (const char *piece : {"</div>", "<!--", "<b>"}) {
+        const int at = int(text.indexOf(QString::fromLatin1(piece))) + 1;
+        const std::optional<TagSpan> span = tagAtOffset(text, at);
+        ASSERT_TRUE(span.has_value()) << piece;
+        EXPECT_EQ(cssSelectorForTag(text, *span), QString()) << piece;
+    }
+    EXPECT_EQ(cssSelectorForTag(text, *tagAtOffset(text, 1)), QStringLiteral("#a"));
+}

@@ -428,6 +428,47 @@ TEST_F(CaptureTaskTest, EnabledFieldsOfBothRulesAndPickedTags)
     EXPECT_EQ(w.textRulePage->ctrl_attrName->currentText(), QStringLiteral("id"));
     EXPECT_FALSE(w.textRulePage->ctrl_attrName->isEnabledTo(w.textRulePage));
 
+    // A CSS selector: the value alone, in all three model boxes; the chapter box lists it after model 3.
+    ASSERT_EQ(w.dirRulePage->ctrl_model->count(), 7);
+    ASSERT_EQ(w.textRulePage->ctrl_model->count(), 5);
+    EXPECT_EQ(w.textRulePage->ctrl_model->itemText(4), QStringLiteral("CSS选择器"));
+    w.receiveTagInfo(0, 6, {}, {}, QStringLiteral("#list dd > a"));
+    w.receiveTagInfo(1, 6, {}, {}, QStringLiteral("div#content"));
+    for (auto *page : {static_cast<QWidget *>(w.dirRulePage), static_cast<QWidget *>(w.textRulePage)}) {
+        SCOPED_TRACE(page == w.dirRulePage ? "contents" : "chapter");
+        auto *tag = page == w.dirRulePage ? w.dirRulePage->ctrl_tagName : w.textRulePage->ctrl_tagName;
+        auto *attr = page == w.dirRulePage ? w.dirRulePage->ctrl_attrName : w.textRulePage->ctrl_attrName;
+        auto *value = page == w.dirRulePage ? w.dirRulePage->ctrl_value : w.textRulePage->ctrl_value;
+        EXPECT_FALSE(tag->isEnabledTo(page));
+        EXPECT_FALSE(attr->isEnabledTo(page));
+        EXPECT_TRUE(value->isEnabledTo(page));
+        EXPECT_TRUE(value->placeholderText().startsWith(QStringLiteral("CSS选择器，如：")));
+    }
+    EXPECT_FALSE(w.dirRulePage->ctrl_regular->isEnabledTo(w.dirRulePage));
+    const WizardRules picked = w.currentRules();
+    EXPECT_EQ(picked.dirModel, 6);
+    EXPECT_EQ(picked.dirAttrValue, QStringLiteral("#list dd > a"));
+    EXPECT_EQ(picked.contentModel, 6);
+    EXPECT_EQ(picked.contentAttrValue, QStringLiteral("div#content"));
+    EXPECT_EQ(picked.bookNameModel, 0);
+    EXPECT_TRUE(w.dirRulePage->ctrl_bookTag->isEnabledTo(w.dirRulePage));
+    w.dirRulePage->ctrl_bookModel->setCurrentIndex(1);
+    EXPECT_FALSE(w.dirRulePage->ctrl_bookTag->isEnabledTo(w.dirRulePage));
+    EXPECT_FALSE(w.dirRulePage->ctrl_bookAttr->isEnabledTo(w.dirRulePage));
+    EXPECT_EQ(w.currentRules().bookNameModel, 6);
+    // Written back (as a preset loads them), the boxes show the same rules.
+    w.dirRulePage->writeRules(WizardRules{});
+    w.textRulePage->writeRules(WizardRules{});
+    WizardRules again = picked;
+    again.bookNameModel = 6;
+    w.dirRulePage->writeRules(again);
+    w.textRulePage->writeRules(again);
+    EXPECT_EQ(w.textRulePage->ctrl_model->currentIndex(), 4);
+    EXPECT_EQ(w.dirRulePage->ctrl_bookModel->currentIndex(), 1);
+    EXPECT_EQ(w.currentRules().contentModel, 6);
+    w.textRulePage->ctrl_model->setCurrentIndex(0);
+    w.dirRulePage->ctrl_model->setCurrentIndex(0);
+
     // Paging fields.
     EXPECT_FALSE(w.textRulePage->ctrl_pageModel->isEnabledTo(w.textRulePage));
     w.textRulePage->ctrl_paging->setChecked(true);

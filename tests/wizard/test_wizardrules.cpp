@@ -21,11 +21,12 @@ TEST(WizardFields, EnabledFieldsFollowTheModel)
     const FieldCase cases[] = {
         {0, {true, false, false, false}}, {1, {false, true, false, false}}, {2, {false, true, true, true}},
         {3, {true, true, true, true}},    {4, {false, false, true, true}},  {5, {false, false, true, true}},
+        {6, {false, false, true, false}}, // the selector is the value; no expression flag
     };
     for (const FieldCase &c : cases) {
         SCOPED_TRACE(c.model);
         EXPECT_EQ(dirFieldsEnabled(c.model), c.dir);
-        if (c.model <= 3) {
+        if (c.model <= 3 || c.model == 6) {
             RuleFields text = c.dir;
             text.regular = false;
             EXPECT_EQ(textFieldsEnabled(c.model), text);
@@ -56,6 +57,11 @@ TEST(WizardFields, RuleChecksNameTheFirstFault)
         {3, QStringLiteral("div"), QStringLiteral("id"), {}, value, value},
         {4, {}, {}, {}, value, {}},
         {5, {}, {}, QStringLiteral("第"), {}, {}},
+        {6, QStringLiteral("div"), QStringLiteral("id"), QStringLiteral(" "), QStringLiteral("@1CSS选择器@1没有填写！"),
+         QStringLiteral("@1CSS选择器@1没有填写！")},
+        {6, {}, {}, QStringLiteral("#list dd >"), QStringLiteral("@1CSS选择器第11个字符处缺少选择器@1！"),
+         QStringLiteral("@1CSS选择器第11个字符处缺少选择器@1！")},
+        {6, {}, {}, QStringLiteral("#list dd > a"), {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);
@@ -65,10 +71,19 @@ TEST(WizardFields, RuleChecksNameTheFirstFault)
         r.dirAttrName = r.contentAttrName = c.attr;
         r.dirAttrValue = r.contentAttrValue = c.value;
         EXPECT_EQ(isCorrectDirRule(r), c.dirFault);
-        if (c.model <= 3) {
+        if (c.model <= 3 || c.model == 6) {
             EXPECT_EQ(isCorrectTextRule(r), c.textFault);
         }
     }
+    // The book name selector is checked with the contents rule; left empty it finds no name.
+    WizardRules book;
+    book.dirModel = 0;
+    book.dirTagName = QStringLiteral("dd");
+    book.bookNameModel = 6;
+    book.bookNameValue = QStringLiteral("#info h1:hover");
+    EXPECT_EQ(isCorrectDirRule(book), QStringLiteral("@2书籍名称@2：@1CSS选择器第9个字符处的“:hover”不受支持@1！"));
+    book.bookNameValue = QStringLiteral("  ");
+    EXPECT_EQ(isCorrectDirRule(book), QString());
     WizardRules paged;
     paged.contentModel = 0;
     paged.contentTagName = QStringLiteral("p");
@@ -408,6 +423,12 @@ TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
     const WizardRuleList list = wizardRuleList(r);
     EXPECT_EQ(list.at(INT_WIZARD_RULE_DIR_NEXT), QStringLiteral("下页"));
     EXPECT_EQ(list.at(INT_WIZARD_RULE_PAGE_NEXT), QStringLiteral("下一页|next"));
+    // The book name model travels with them.
+    r.bookNameModel = 6;
+    EXPECT_EQ(presetValues(r).at(23), QStringLiteral("6"));
+    EXPECT_EQ(wizardRuleList(r).at(INT_WIZARD_RULE_BOOK_MODEL), QStringLiteral("6"));
+    EXPECT_EQ(rulesFromPreset(WizardRules{}, presetValues(r), QStringLiteral("UTF-8"), QString()).bookNameModel, 6);
+    r.bookNameModel = 0;
     // A preset loads them back; one stored before them (21 values) loads none.
     const WizardRules loaded = rulesFromPreset(WizardRules{}, values, QStringLiteral("UTF-8"), QString());
     EXPECT_EQ(loaded.pageModel, INT_PAGE_MODEL_NEXT_LINK);
