@@ -104,6 +104,65 @@ TEST_F(Cli, TocFailures)
     EXPECT_TRUE(refused.err.contains(STR_HTML_TOO_MANY_ELEMENTS)) << refused.err.toStdString();
 }
 
+TEST_F(Cli, SelectorRules)
+{
+    auto toc = [this](const QStringList &rule) {
+        return run(QStringList{QStringLiteral("toc"), book.contentsUrl()} + rule);
+    };
+    // The same chapters as the tag name rule.
+    const CliRun byModel = toc({QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd")});
+    const CliRun bySelector = toc({QStringLiteral("--model"), QStringLiteral("6"), QStringLiteral("--value"),
+                                   QStringLiteral("#list dd"), QStringLiteral("--book-css"), QStringLiteral("#info > h1")});
+    ASSERT_EQ(bySelector.code, 0) << bySelector.err.toStdString();
+    EXPECT_EQ(bySelector.out, byModel.out);
+    // What only a selector can say: the links after the second heading.
+    const CliRun list = toc({QStringLiteral("--model"), QStringLiteral("6"), QStringLiteral("--value"),
+                             QStringLiteral("dt:nth-of-type(2) ~ dd"), QStringLiteral("--book-css"),
+                             QStringLiteral("#info p")});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    const QStringList lines = list.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.at(0), QStringLiteral("BOOK\t作\u00a0\u00a0者：烽火戏诸侯"));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("1\t第一章 小二上酒\t"))) << lines.at(1).toStdString();
+
+    struct Bad {
+        QStringList args;
+        const char *reason;
+    };
+    const Bad bad[] = {
+        {{QStringLiteral("--model"), QStringLiteral("6"), QStringLiteral("--value"), QStringLiteral("dd >")},
+         "目录规则：CSS选择器第5个字符处缺少选择器"},
+        {{QStringLiteral("--model"), QStringLiteral("6")}, "目录规则：CSS选择器为空"},
+        {{QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd"),
+          QStringLiteral("--book-css"), QStringLiteral("h1[")},
+         "书名规则：CSS选择器第3个字符处的“[”没有对应的“]”"},
+        {{QStringLiteral("--model"), QStringLiteral("0"), QStringLiteral("--tag"), QStringLiteral("dd"),
+          QStringLiteral("--book-css"), QStringLiteral("h1"), QStringLiteral("--book-tag"), QStringLiteral("h2")},
+         "--book-css"},
+        {{QStringLiteral("--model"), QStringLiteral("7")}, "--model"},
+    };
+    for (const Bad &b : bad) {
+        const CliRun r = toc(b.args);
+        EXPECT_EQ(r.code, 2) << b.reason;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(b.reason))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+
+    // The chapter text by a selector, as by the attribute rule.
+    const CliRun byAttr = run({QStringLiteral("chapter"), book.chapterUrl(1), QStringLiteral("--model"), QStringLiteral("2"),
+                               QStringLiteral("--attr"), QStringLiteral("id"), QStringLiteral("--value"),
+                               QStringLiteral("content"), QStringLiteral("--trim"), QStringLiteral("3")});
+    const CliRun byCss = run({QStringLiteral("chapter"), book.chapterUrl(1), QStringLiteral("--model"), QStringLiteral("6"),
+                              QStringLiteral("--value"), QStringLiteral("body > div#content"), QStringLiteral("--trim"),
+                              QStringLiteral("3")});
+    ASSERT_EQ(byCss.code, 0) << byCss.err.toStdString();
+    EXPECT_EQ(byCss.out, byAttr.out);
+    const CliRun badText = run({QStringLiteral("chapter"), book.chapterUrl(1), QStringLiteral("--model"),
+                                QStringLiteral("6"), QStringLiteral("--value"), QStringLiteral("div:hover")});
+    EXPECT_EQ(badText.code, 2);
+    EXPECT_TRUE(badText.err.contains(QStringLiteral("正文规则：CSS选择器第4个字符处的“:hover”不受支持"))) << badText.err.toStdString();
+}
+
 TEST_F(Cli, ChapterText)
 {
     const QStringList rule{QStringLiteral("--model"), QStringLiteral("2"),       QStringLiteral("--attr"),

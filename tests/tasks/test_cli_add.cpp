@@ -164,6 +164,43 @@ TEST_F(CliAdd, RuleOptionsWithoutPreset)
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("books/jl"))).isDir());
 }
 
+TEST_F(CliAdd, SelectorRulesAreStoredAsModelSixAndReadTheSame)
+{
+    const CliRun added = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("6"),
+                              QStringLiteral("--value"), QStringLiteral("dl > dd:not(:first-child)"),
+                              QStringLiteral("--book-css"), QStringLiteral("body > h1"), QStringLiteral("--text-model"),
+                              QStringLiteral("6"), QStringLiteral("--text-value"), QStringLiteral("#content")});
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const qint64 id = added.out.trimmed().toLongLong();
+    const DbRows rows = storedRows(id);
+    ASSERT_EQ(rows.size(), 1 + 5 + 3 + 1);
+    EXPECT_EQ(rows[0].value(2).toString(), QStringLiteral("剑来"));
+    EXPECT_EQ(rows[1], (DbRow{0, 6, QString(), QString(), QStringLiteral("UTF-8"), QStringLiteral("dl > dd:not(:first-child)"), 0}));
+    EXPECT_EQ(rows[2].value(1).toInt(), 6);
+    EXPECT_EQ(rows[2].value(5).toString(), QStringLiteral("#content"));
+    EXPECT_EQ(rows[3], (DbRow{2, 6, QString(), QString(), QString(), QStringLiteral("body > h1"), 0}));
+    EXPECT_EQ(rows[6].value(1).toString(), QStringLiteral("第一章 惊蛰"));
+    // The task's chapters are captured by the stored selector.
+    const CliRun captured = run({QStringLiteral("run"), QString::number(id)});
+    ASSERT_EQ(captured.code, 0) << captured.err.toStdString();
+    EXPECT_EQ(getDatabFromSQL(QStringLiteral("SELECT COUNT(*) FROM ChaptersList WHERE task_id = ? AND complete = 1"), {id},
+                              STR_TASK_DB)
+                  .value(0)
+                  .value(0)
+                  .toInt(),
+              3);
+
+    const CliRun bad = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+                            QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("6"),
+                            QStringLiteral("--text-value"), QStringLiteral("div::after")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("正文规则：CSS选择器第4个字符处的伪元素“::after”不受支持"))) << bad.err.toStdString();
+    const CliRun four = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+                             QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("4")});
+    EXPECT_EQ(four.code, 2);
+    EXPECT_TRUE(four.err.contains(QStringLiteral("--text-model"))) << four.err.toStdString();
+}
+
 TEST_F(CliAdd, RefusesWithTheReason)
 {
     struct Case {
