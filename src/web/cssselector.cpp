@@ -62,7 +62,7 @@ struct CssSelectorData {
     std::vector<Compound> parts;
     std::vector<std::vector<int>> lists; // the last part of each selector of a list
     int top = -1;                        // the list of the whole selector
-    bool positions = false;              // some part asks for an element's place among its siblings
+    bool types = false;                  // some part asks for an element's place among those of its name
 };
 
 namespace {
@@ -560,9 +560,8 @@ private:
         } else {
             return fail(start, QStringLiteral("的“:%1”不受支持").arg(name));
         }
-        if (test.kind != PseudoKind::Empty && test.kind != PseudoKind::Root && test.kind != PseudoKind::Not &&
-            test.kind != PseudoKind::Is)
-            d.positions = true;
+        if (test.kind >= PseudoKind::FirstOfType && test.kind <= PseudoKind::NthLastOfType)
+            d.types = true;
         part.pseudos.push_back(test);
         return true;
     }
@@ -626,24 +625,22 @@ bool attributeMatches(const HtmlNode *n, const AttrTest &t)
     return false;
 }
 
-// Where each element stands among its parent's element children.
+// Where an element stands among its parent's element children.
 struct Place {
-    int index = 0;     // from 1
-    int fromEnd = 0;   // from 1
-    int ofType = 0;    // among those of its name, from 1
-    int ofTypeEnd = 0; // the same from the end
-    const HtmlNode *previous = nullptr; // the element before it
+    int index;     // from 1
+    int fromEnd;   // from 1
+    int ofType;    // among those of its name, from 1 (when the selector asks)
+    int ofTypeEnd; // the same from the end
+    const HtmlNode *previous; // the element before it
 };
 
-const Place kNoPlace;
+const Place kNoPlace{};
 
 class Matcher {
 public:
     Matcher(const CssSelectorData &data, const HtmlDocument &doc) : d(data), m_doc(doc)
     {
         m_memo.resize(d.parts.size());
-        if (d.positions || usesSiblings())
-            placeAll();
     }
 
     bool matchesList(int list, const HtmlNode *n)
@@ -658,44 +655,68 @@ public:
 private:
     const CssSelectorData &d;
     const HtmlDocument &m_doc;
-    std::vector<Place> m_places; // by node order
+    // By node order, written for the children of a parent when one of them is first asked about.
+    std::unique_ptr<Place[]> m_places;
+    std::vector<char> m_placed; // by the parent's node order
     // Per part, by node order: bits 0-1 the part matches the element, 2-3 an ancestor does, 4-5 an
     // earlier sibling does (each 0 unknown, 1 yes, 2 no).
     std::vector<std::vector<quint8>> m_memo;
 
-    bool usesSiblings() const
+    // Every element has a parent (the root element the document).
+    const Place &placeOf(const HtmlNode *n)
     {
-        for (const Compound &c : d.parts) {
-            if (c.combinator == '+' || c.combinator == '~')
-                return true;
+        if (!m_places) {
+            m_places = std::make_unique_for_overwrite<Place[]>(m_doc.nodes().size());
+            m_placed.resize(m_doc.nodes().size());
         }
-        return false;
+        const HtmlNode *parent = n->parent;
+        if (!m_placed[size_t(parent->order)]) {
+            m_placed[size_t(parent->order)] = 1;
+            placeChildren(parent);
+        }
+        return m_places[size_t(n->order)];
     }
 
-    void placeAll()
+    void placeChildren(const HtmlNode *parent)
     {
-        m_places.resize(m_doc.nodes().size());
-        std::vector<const HtmlNode *> elements;
-        QHash<QString, int> counts;
-        for (const HtmlNode *parent : m_doc.nodes()) {
-            if (parent->children.empty())
+        int total = 0;
+        const HtmlNode *previous = nullptr;
+        for (const HtmlNode *child : parent->children) {
+            if (!child->isElement())
                 continue;
-            elements.clear();
-            counts.clear();
-            for (const HtmlNode *child : parent->children) {
-                if (!child->isElement())
-                    continue;
-                Place &p = m_places[size_t(child->order)];
-                p.index = int(elements.size()) + 1;
-                p.previous = elements.empty() ? nullptr : elements.back();
-                p.ofType = ++counts[child->name];
-                elements.push_back(child);
+            m_places[size_t(child->order)] = Place{++total, 0, 0, 0, previous};
+            previous = child;
+        }
+        for (const HtmlNode *child : parent->children) {
+            if (child->isElement())
+                m_places[size_t(child->order)].fromEnd = total - m_places[size_t(child->order)].index + 1;
+        }
+        if (!d.types)
+            return;
+        // Counted by name: a short list for the few names children have, a table for many.
+        std::vector<std::pair<const QString *, int>> few;
+        QHash<QString, int> many;
+        auto count = [&](const QString &name) -> int & {
+            if (many.isEmpty()) {
+                for (auto &[known, n] : few) {
+                    if (known->constData() == name.constData() || *known == name)
+                        return n;
+                }
+                if (few.size() < 16)
+                    return few.emplace_back(&name, 0).second;
+                for (const auto &[known, n] : few)
+                    many.insert(*known, n);
             }
-            const int total = int(elements.size());
-            for (const HtmlNode *child : elements) {
+            return many[name];
+        };
+        for (const HtmlNode *child : parent->children) {
+            if (child->isElement())
+                m_places[size_t(child->order)].ofType = ++count(child->name);
+        }
+        for (const HtmlNode *child : parent->children) {
+            if (child->isElement()) {
                 Place &p = m_places[size_t(child->order)];
-                p.fromEnd = total - p.index + 1;
-                p.ofTypeEnd = counts.value(child->name) - p.ofType + 1;
+                p.ofTypeEnd = count(child->name) - p.ofType + 1;
             }
         }
     }
@@ -759,7 +780,7 @@ private:
     {
         std::vector<const HtmlNode *> open;
         bool found = false;
-        for (; n; n = m_places[size_t(n->order)].previous) {
+        for (; n; n = placeOf(n).previous) {
             if (const quint8 known = memo(part, n, 4)) {
                 found = known == 1;
                 break;
@@ -818,11 +839,11 @@ private:
             return up && selfOrAncestor(c.left, up);
         }
         case '+': {
-            const HtmlNode *before = m_places[size_t(n->order)].previous;
+            const HtmlNode *before = placeOf(n).previous;
             return before && matches(c.left, before);
         }
         case '~': {
-            const HtmlNode *before = m_places[size_t(n->order)].previous;
+            const HtmlNode *before = placeOf(n).previous;
             return before && selfOrEarlier(c.left, before);
         }
         }
@@ -831,11 +852,10 @@ private:
 
     bool pseudoMatches(const PseudoTest &p, const HtmlNode *n)
     {
-        // Every element has a parent (the root element the document), so every one has a place.
         const Place &place = p.kind == PseudoKind::Empty || p.kind == PseudoKind::Root || p.kind == PseudoKind::Not ||
                                      p.kind == PseudoKind::Is
                                  ? kNoPlace
-                                 : m_places[size_t(n->order)];
+                                 : placeOf(n);
         switch (p.kind) {
         case PseudoKind::FirstChild: return place.index == 1;
         case PseudoKind::LastChild: return place.fromEnd == 1;

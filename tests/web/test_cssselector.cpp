@@ -206,6 +206,19 @@ TEST(CssSelector, DeepNestingAndLongSiblingRunsStayCorrect)
     EXPECT_EQ(CssSelector(QStringLiteral(".mark ~ li")).select(*listDoc).size(), 1999);
     EXPECT_EQ(CssSelector(QStringLiteral("li ~ .mark ~ li ~ li")).select(*listDoc).size(), 1998);
     EXPECT_EQ(CssSelector(QStringLiteral("li:nth-last-child(-n+10)")).select(*listDoc).size(), 10);
+
+    // Children of many names: places among those of one name stay right however many names there are.
+    QString names = QStringLiteral("<div id=\"d\">");
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i)
+            names += QStringLiteral("<x-%1 class=\"r%2\"></x-%1>").arg(i).arg(round);
+    }
+    const HtmlDocumentPtr namesDoc = parseHtml(names + QStringLiteral("</div>"));
+    const QList<const HtmlNode *> second = CssSelector(QStringLiteral("#d > :nth-of-type(2)")).select(*namesDoc);
+    EXPECT_EQ(second.size(), 40);
+    EXPECT_EQ(CssSelector(QStringLiteral("#d > .r1:nth-of-type(2)")).select(*namesDoc), second);
+    EXPECT_EQ(CssSelector(QStringLiteral("#d > .r2:last-of-type")).select(*namesDoc).size(), 40);
+    EXPECT_EQ(CssSelector(QStringLiteral("#d > :only-of-type, #d > .r0:not(:first-of-type)")).select(*namesDoc).size(), 0);
 }
 
 TEST(CssIdentifier, EscapesWhatCannotStandInAnIdentifier)
