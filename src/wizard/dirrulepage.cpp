@@ -71,6 +71,7 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
     ctrl_tagName = tagRule.tagName;
     ctrl_attrName = tagRule.attrName;
     ctrl_value = tagRule.value;
+    m_names = tagRule.names;
     ctrl_regular = new QCheckBox(QStringLiteral("正则"), rule);
     row1->addWidget(ctrl_regular);
     ruleLayout->addLayout(row1);
@@ -84,18 +85,21 @@ DirRulePage::DirRulePage(const std::function<int()> &tipSeconds, QWidget *parent
     row2->addWidget(bookLabel);
     ctrl_bookModel = dropDown(STRS_COMBOBOX_BOOK_MODEL, false, rule);
     row2->addWidget(ctrl_bookModel);
-    row2->addWidget(new QLabel(QStringLiteral("标签名称"), rule));
+    auto *bookTagLabel = new QLabel(QStringLiteral("标签名称"), rule);
+    row2->addWidget(bookTagLabel);
     ctrl_bookTag = dropDown(STRS_COMBOBOX_NAMES, true, rule);
     ctrl_bookTag->setCurrentText(QStringLiteral("h2"));
     ctrl_bookTag->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ctrl_bookTag->setMinimumContentsLength(3);
     row2->addWidget(ctrl_bookTag);
-    row2->addWidget(new QLabel(QStringLiteral("属性名称"), rule));
+    auto *bookAttrLabel = new QLabel(QStringLiteral("属性名称"), rule);
+    row2->addWidget(bookAttrLabel);
     ctrl_bookAttr = dropDown(STRS_COMBOBOX_ATTRIBUTES, true, rule);
     ctrl_bookAttr->setCurrentIndex(-1);
     ctrl_bookAttr->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ctrl_bookAttr->setMinimumContentsLength(3);
     row2->addWidget(ctrl_bookAttr);
+    m_bookNames = {bookTagLabel, ctrl_bookTag, bookAttrLabel, ctrl_bookAttr};
     row2->addWidget(new QLabel(QStringLiteral("值"), rule));
     ctrl_bookValue = new QLineEdit(rule);
     row2->addWidget(ctrl_bookValue, 1);
@@ -186,6 +190,7 @@ void DirRulePage::onSelectedDirModel()
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
     ctrl_value->setPlaceholderText(valuePlaceholder(ctrl_model->currentIndex()));
+    showNameFields(m_names, ctrl_model->currentIndex() != INT_TAG_MODEL_CSS);
     ctrl_regular->setEnabled(f.regular);
 }
 
@@ -195,6 +200,7 @@ void DirRulePage::onSelectedBookModel()
     ctrl_bookTag->setEnabled(model != INT_TAG_MODEL_CSS);
     ctrl_bookAttr->setEnabled(model != INT_TAG_MODEL_CSS);
     ctrl_bookValue->setPlaceholderText(valuePlaceholder(model, true));
+    showNameFields(m_bookNames, model != INT_TAG_MODEL_CSS);
 }
 
 } // namespace tess::wizard

@@ -43,6 +43,10 @@ public:
     QLineEdit *ctrl_dirNext = nullptr; // link text of the next contents page
     QPushButton *ctrl_test = nullptr;
     QLabel *ctrl_note = nullptr;
+
+private:
+    QList<QWidget *> m_names;     // the contents rule's tag and attribute names with their labels
+    QList<QWidget *> m_bookNames; // the book name rule's
 };
 
 // The tag tooltips of both rule pages.

@@ -114,13 +114,15 @@ TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *p
     // Every model's name is read whole in the box.
     r.model->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(r.model);
-    row->addWidget(new QLabel(QStringLiteral("标签名"), parent));
+    auto *tagLabel = new QLabel(QStringLiteral("标签名"), parent);
+    row->addWidget(tagLabel);
     r.tagName = dropDown(STRS_COMBOBOX_NAMES, true, parent);
     r.tagName->setCurrentIndex(-1);
     r.tagName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     r.tagName->setMinimumContentsLength(3);
     row->addWidget(r.tagName);
-    row->addWidget(new QLabel(QStringLiteral("属性名"), parent));
+    auto *attrLabel = new QLabel(QStringLiteral("属性名"), parent);
+    row->addWidget(attrLabel);
     r.attrName = dropDown(STRS_COMBOBOX_ATTRIBUTES, true, parent);
     r.attrName->setCurrentIndex(-1);
     r.attrName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -130,7 +132,14 @@ TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *p
     r.value = new QLineEdit(parent);
     r.value->setMinimumWidth(70);
     row->addWidget(r.value, 1);
+    r.names = {tagLabel, r.tagName, attrLabel, r.attrName};
     return r;
+}
+
+void showNameFields(const QList<QWidget *> &names, bool shown)
+{
+    for (QWidget *w : names)
+        w->setVisible(shown);
 }
 
 } // namespace tess::wizard

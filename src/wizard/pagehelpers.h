@@ -2,6 +2,7 @@
 // Small builders shared by the wizard's pages: titled groups (red for what must be filled in,
 // green for optional tools and results), coloured buttons, step notes and tooltips.
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -30,7 +31,10 @@ struct TagRuleRow {
     QComboBox *tagName = nullptr;
     QComboBox *attrName = nullptr;
     QLineEdit *value = nullptr;
+    QList<QWidget *> names; // the tag and attribute names with their labels
 };
+// A CSS selector rule uses neither name: they are disabled and give their room to the value.
+void showNameFields(const QList<QWidget *> &names, bool shown);
 TagRuleRow addTagRuleRow(QHBoxLayout *row, const QStringList &models, QWidget *parent);
 // Shows a text in an editable drop-down: its entry when one reads the same (so that choosing
 // another entry, "自动检测" included, always changes the text), else as typed text.

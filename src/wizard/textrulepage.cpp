@@ -68,6 +68,7 @@ TextRulePage::TextRulePage(const std::function<int()> &tipSeconds, QWidget *pare
     ctrl_tagName = tagRule.tagName;
     ctrl_attrName = tagRule.attrName;
     ctrl_value = tagRule.value;
+    m_names = tagRule.names;
     ctrl_test = colouredButton(QStringLiteral("测试"), QStringLiteral("red"), rule);
     ctrl_test->setMaximumWidth(56);
     row1->addWidget(ctrl_test);
@@ -188,6 +189,7 @@ void TextRulePage::onSelectedTextModel()
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
     ctrl_value->setPlaceholderText(valuePlaceholder(model));
+    showNameFields(m_names, model != INT_TAG_MODEL_CSS);
 }
 
 void TextRulePage::onSetTextPage()

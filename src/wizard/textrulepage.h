@@ -60,6 +60,9 @@ public:
     QLineEdit *ctrl_pageNext = nullptr; // page model 2: the next-page link texts
     QCheckBox *ctrl_images = nullptr;   // the illustrations of the chapter text are saved
     QLabel *ctrl_note = nullptr;
+
+private:
+    QList<QWidget *> m_names; // the tag and attribute names with their labels
 };
 
 } // namespace tess::wizard

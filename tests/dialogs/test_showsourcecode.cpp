@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -415,6 +416,10 @@ TEST_F(SourceViewer, CopyingACssSelectorFillsTheClipboardAndTheRule)
 
     rightClick(w, second + 3);
     ASSERT_TRUE(w->cssSelectorAction()->isEnabled());
+    if (const QString dir = qEnvironmentVariable("TESS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        w->popMenu()->setActiveAction(w->cssSelectorAction());
+        EXPECT_TRUE(w->popMenu()->grab().save(QDir(dir).filePath(QStringLiteral("showsourcecode-menu.png"))));
+    }
     w->popMenu()->hide();
     w->cssSelectorAction()->trigger();
     const QString selector = QStringLiteral("dd:nth-of-type(2) > a");

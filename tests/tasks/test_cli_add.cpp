@@ -166,6 +166,17 @@ TEST_F(CliAdd, RuleOptionsWithoutPreset)
 
 TEST_F(CliAdd, SelectorRulesAreStoredAsModelSixAndReadTheSame)
 {
+    // Selectors that do not parse, and a chapter model the rule does not take: refused, nothing stored.
+    const CliRun bad = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+                            QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("6"),
+                            QStringLiteral("--text-value"), QStringLiteral("div::after")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("正文规则：CSS选择器第4个字符处的伪元素“::after”不受支持"))) << bad.err.toStdString();
+    const CliRun four = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
+                             QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("4")});
+    EXPECT_EQ(four.code, 2);
+    EXPECT_TRUE(four.err.contains(QStringLiteral("--text-model"))) << four.err.toStdString();
+
     const CliRun added = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("6"),
                               QStringLiteral("--value"), QStringLiteral("dl > dd:not(:first-child)"),
                               QStringLiteral("--book-css"), QStringLiteral("body > h1"), QStringLiteral("--text-model"),
@@ -189,16 +200,6 @@ TEST_F(CliAdd, SelectorRulesAreStoredAsModelSixAndReadTheSame)
                   .value(0)
                   .toInt(),
               3);
-
-    const CliRun bad = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
-                            QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("6"),
-                            QStringLiteral("--text-value"), QStringLiteral("div::after")});
-    EXPECT_EQ(bad.code, 2);
-    EXPECT_TRUE(bad.err.contains(QStringLiteral("正文规则：CSS选择器第4个字符处的伪元素“::after”不受支持"))) << bad.err.toStdString();
-    const CliRun four = run({QStringLiteral("add"), contentsUrl(), QStringLiteral("--model"), QStringLiteral("0"),
-                             QStringLiteral("--tag"), QStringLiteral("dd"), QStringLiteral("--text-model"), QStringLiteral("4")});
-    EXPECT_EQ(four.code, 2);
-    EXPECT_TRUE(four.err.contains(QStringLiteral("--text-model"))) << four.err.toStdString();
 }
 
 TEST_F(CliAdd, RefusesWithTheReason)

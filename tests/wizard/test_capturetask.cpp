@@ -15,6 +15,7 @@
 #include "ui/desktop.h"
 #include "ui/prompter.h"
 #include "ui/status.h"
+#include "web/tags.h"
 #include "wizard/capturetask.h"
 #include "wizard/dirrulepage.h"
 #include "wizard/dirtestpage.h"
@@ -1098,6 +1099,13 @@ TEST(WizardScreenshots, Grab)
     w.onSelectedDirRules(0);
     w.dirRulePage->ctrl_dirNext->setText(QStringLiteral("下一页"));
     grab(QStringLiteral("wizard-contents-rule.png"));
+    const WizardRules byTags = w.currentRules();
+    w.dirRulePage->ctrl_model->setCurrentIndex(INT_TAG_MODEL_CSS);
+    w.dirRulePage->ctrl_value->setText(QStringLiteral("dl > dd:not(:last-child) a"));
+    w.dirRulePage->ctrl_bookModel->setCurrentIndex(1);
+    w.dirRulePage->ctrl_bookValue->setText(QStringLiteral("#info h1"));
+    grab(QStringLiteral("wizard-css-rule.png"));
+    w.dirRulePage->writeRules(byTags);
     w.Next();
     grab(QStringLiteral("wizard-contents-test.png"));
     // The same page in a larger window.
