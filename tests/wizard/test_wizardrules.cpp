@@ -349,6 +349,36 @@ TEST_F(WizardTests, ContentsTestDetectsTheEncodingAndFindsTheChapters)
     EXPECT_EQ(site.server.totalRequests(), 0);
 }
 
+TEST_F(WizardTests, BothTestsWithSelectorRules)
+{
+    WizardRules r;
+    r.dirModel = 6;
+    r.dirAttrValue = QStringLiteral("dl dd:nth-child(-n+3)");
+    r.bookNameModel = 6;
+    r.bookNameValue = QStringLiteral("#info > h1");
+    r.contentModel = 6;
+    r.contentAttrValue = QStringLiteral("body > #content");
+    const DirTestOutcome out = runDirTest(r, site.contentsUrl());
+    ASSERT_TRUE(out.ok) << out.message.toStdString();
+    EXPECT_EQ(out.book, QStringLiteral("山河录"));
+    EXPECT_EQ(out.chapters.links.size(), 3);
+    r.dirCode = out.code;
+    const TextTestOutcome text = runTextTest(r, out.chapters.links.at(1), 5, 0);
+    ASSERT_TRUE(text.ok) << text.message.toStdString();
+    EXPECT_TRUE(text.texts.texts.first().contains(QStringLiteral("第一页正文")));
+
+    // A selector that does not parse stops each test before any fetch, with its place.
+    site.server.resetCounters();
+    r.dirAttrValue = QStringLiteral("dl dd:nth-child(-n+)");
+    EXPECT_EQ(runDirTest(r, site.contentsUrl()).message,
+              QStringLiteral("@1CSS选择器第17个字符处的“-n+”不是有效的 an+b 写法@1！"));
+    r.contentAttrValue = QStringLiteral("#content p::first-line");
+    EXPECT_EQ(runTextTest(r, out.chapters.links.at(1), 5, 0).message,
+              QStringLiteral("@1CSS选择器第11个字符处的伪元素“::first-line”不受支持@1！"));
+    EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/")), 0);
+    EXPECT_EQ(site.server.requestCount(QStringLiteral("/book/7/2.html")), 0);
+}
+
 TEST_F(WizardTests, TextTestWithAndWithoutPaging)
 {
     WizardRules r;
