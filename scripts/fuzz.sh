@@ -9,7 +9,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_page fuzz_url fuzz_markup fuzz_texttools fuzz_numerals fuzz_ini)
+  targets=(fuzz_page fuzz_url fuzz_markup fuzz_texttools fuzz_numerals fuzz_ini fuzz_selector)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

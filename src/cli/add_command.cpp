@@ -148,8 +148,9 @@ int runAdd(const QStringList &arguments)
         int low, high;
     };
     const IntOpt intOpts[] = {
-        {"model", DirModel, 0, INT_TAG_MODEL_CSS},    {"text-model", ContentModel, 0, INT_TAG_MODEL_CSS}, {"pages", ContentPage, 1, 1000},
-        {"page-model", PageModel, 0, 2}, {"trim", TrimModel, 0, 6},        {"ahead", DelAhead, 0, 20},
+        {"model", DirModel, 0, INT_TAG_MODEL_CSS}, {"text-model", ContentModel, 0, INT_TAG_MODEL_CSS},
+        {"pages", ContentPage, 1, 1000},           {"page-model", PageModel, 0, 2},
+        {"trim", TrimModel, 0, 6},                 {"ahead", DelAhead, 0, 20},
         {"behind", DelBehind, 0, 20},
     };
     for (const IntOpt &o : intOpts) {

@@ -503,9 +503,7 @@ private:
         ++at; // :
         if (peek() == u':') {
             ++at;
-            QString name;
-            readIdentifier(name);
-            m_error.clear();
+            const QString name = startsIdentifier(at) ? readName() : QString();
             return fail(start, QStringLiteral("的伪元素“::%1”不受支持").arg(name));
         }
         QString name;

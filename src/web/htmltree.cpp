@@ -702,7 +702,8 @@ QString elementName(const GumboElement &e)
         return knownTagName(e.tag);
     GumboStringPiece piece = e.original_tag;
     gumbo_tag_from_original_text(&piece);
-    return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower();
+    // The name as written; a NUL in it is U+FFFD in HTML's tag name, as in its text.
+    return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower().replace(QChar(0), QChar(0xFFFD));
 }
 
 // Attributes that HTML defines as lists of words separated by blanks.

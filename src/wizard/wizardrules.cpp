@@ -182,6 +182,7 @@ QString applyDirPreset(WizardRules &r, int index)
         r.bookNameTag = QStringLiteral("h2");
         r.bookNameAttr.clear();
         r.bookNameValue.clear();
+        r.bookNameModel = 0;
     };
     auto byKeyword = [&r](int model, const QString &expression) {
         r.dirModel = model;

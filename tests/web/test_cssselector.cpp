@@ -269,6 +269,9 @@ TEST(UniqueSelector, MatchesTheElementItWasTakenFromAlone)
         table += QStringLiteral("</tr>");
     }
     expectUniqueSelectors(table + QStringLiteral("</table>"));
+    // Tag names written with a NUL (U+FFFD in HTML, as CSS writes it) and quotes.
+    const char withNul[] = "<ul><li\0\"x\">a</li><li\0\"x\">b</li><p>c</p></ul>";
+    expectUniqueSelectors(QString::fromUtf8(QByteArray(withNul, sizeof withNul - 1)));
     // Ids and classes that need escapes.
     expectUniqueSelectors(QStringLiteral("<ul><li id=\"1\">a</li><li class=\"2x y:z\">b</li><li class=\"2x\">c</li>"
                                          "<li id=\"a b\">d</li></ul>"));

@@ -101,6 +101,7 @@ TEST(WizardPresets, ContentsPresetsSetTheirFieldsAndSayWhat)
         WizardRules r;
         r.contentModel = 0;
         r.bookNameAttr = QStringLiteral("class");
+        r.bookNameModel = 6; // a book name selector before
         r.dirTagName = QStringLiteral("kept");
         const QString message = applyDirPreset(r, i);
         EXPECT_TRUE(message.contains(STRS_COMBOBOX_TOC_RULES.at(i)));
@@ -108,6 +109,7 @@ TEST(WizardPresets, ContentsPresetsSetTheirFieldsAndSayWhat)
             EXPECT_EQ(r.dirModel, 0);
             EXPECT_EQ(r.dirTagName, QStringLiteral("dd"));
             EXPECT_EQ(r.bookNameTag, QStringLiteral("h2"));
+            EXPECT_EQ(r.bookNameModel, 0); // the book name by its tag again
             EXPECT_TRUE(r.bookNameAttr.isEmpty());
         } else {
             EXPECT_EQ(r.dirModel, i == 6 ? 5 : 4);
