@@ -20,7 +20,8 @@ namespace tess::wizard {
 const QString STR_TOOLTIP_TAG_MODEL = QStringLiteral(
     "为了更好理解规则设定，选择后自动屏蔽不需要填写的规则\n\n"
     "@1CSS选择器@1：在@2值@2中填写选择器，可用浏览器开发者工具的“复制选择器”\n"
-    "或【原代码】右键菜单的“复制CSS选择器”得到，如：\n@2#list dd > a@2  @2div.listmain dd:nth-of-type(n+13) a@2");
+    "或【原代码】右键菜单的“复制CSS选择器”得到，如：\n"
+    "目录 @2#list dd > a@2、@2div.listmain dd:nth-of-type(n+13) a@2\n正文 @2#content@2、@2div.read > p:not(.ad)@2");
 const QString STR_TOOLTIP_TAG_NAME =
     QStringLiteral("根据 HTML @1标签名@1来确定规则，如：\n\n@2<@2@1dd@1@2 class=\"list\" id=\"c1\">@2\n"
                    "@2<a href=\"1.html\">第一章 XXX</a></dd>@2");
@@ -189,7 +190,7 @@ void DirRulePage::onSelectedDirModel()
     ctrl_tagName->setEnabled(f.tagName);
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
-    ctrl_value->setPlaceholderText(valuePlaceholder(ctrl_model->currentIndex()));
+    ctrl_value->setPlaceholderText(valuePlaceholder(ctrl_model->currentIndex(), SelectorRule::Contents));
     showNameFields(m_names, ctrl_model->currentIndex() != INT_TAG_MODEL_CSS);
     ctrl_regular->setEnabled(f.regular);
 }
@@ -199,7 +200,7 @@ void DirRulePage::onSelectedBookModel()
     const int model = bookModelAt(ctrl_bookModel->currentIndex());
     ctrl_bookTag->setEnabled(model != INT_TAG_MODEL_CSS);
     ctrl_bookAttr->setEnabled(model != INT_TAG_MODEL_CSS);
-    ctrl_bookValue->setPlaceholderText(valuePlaceholder(model, true));
+    ctrl_bookValue->setPlaceholderText(valuePlaceholder(model, SelectorRule::BookName));
     showNameFields(m_bookNames, model != INT_TAG_MODEL_CSS);
 }
 

@@ -188,7 +188,7 @@ void TextRulePage::onSelectedTextModel()
     ctrl_tagName->setEnabled(f.tagName);
     ctrl_attrName->setEnabled(f.attrName);
     ctrl_value->setEnabled(f.value);
-    ctrl_value->setPlaceholderText(valuePlaceholder(model));
+    ctrl_value->setPlaceholderText(valuePlaceholder(model, SelectorRule::ChapterText));
     showNameFields(m_names, model != INT_TAG_MODEL_CSS);
 }
 

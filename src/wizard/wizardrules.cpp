@@ -104,11 +104,16 @@ int bookModelIndex(int model)
     return model == INT_TAG_MODEL_CSS ? 1 : 0;
 }
 
-QString valuePlaceholder(int model, bool bookName)
+QString valuePlaceholder(int model, SelectorRule rule)
 {
     if (model != INT_TAG_MODEL_CSS)
         return QString();
-    return bookName ? QStringLiteral("CSS选择器，如：#info h1") : QStringLiteral("CSS选择器，如：#list dd > a");
+    switch (rule) {
+    case SelectorRule::Contents: return QStringLiteral("CSS选择器，如：#list dd > a");
+    case SelectorRule::BookName: return QStringLiteral("CSS选择器，如：#info h1");
+    case SelectorRule::ChapterText: return QStringLiteral("CSS选择器，如：#content");
+    }
+    return QString();
 }
 
 RuleFields textFieldsEnabled(int model)

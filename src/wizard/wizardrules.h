@@ -88,8 +88,10 @@ int textModelIndex(int model);
 extern const QStringList STRS_COMBOBOX_BOOK_MODEL;
 int bookModelAt(int index);
 int bookModelIndex(int model);
-// The hint a rule's value field shows for a model ("" for the models that use no hint).
-QString valuePlaceholder(int model, bool bookName = false);
+// The hint a rule's value field shows for a model ("" for the models that use no hint): for the
+// selector, an example of the rule (contents links, book name or chapter text).
+enum class SelectorRule { Contents, BookName, ChapterText };
+QString valuePlaceholder(int model, SelectorRule rule);
 RuleFields textFieldsEnabled(int model); // `regular` is always false: the chapter rule has none
 
 struct PagingFields {
