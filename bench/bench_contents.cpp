@@ -163,6 +163,9 @@ int main(int argc, char **argv)
         {"selector div#list > dl > dd.chapter > a", "div#list > dl > dd.chapter > a"},
         {"selector dt ~ dd:nth-of-type(n+1) a[href$=.html]", "dt ~ dd:nth-of-type(n+1) a[href$='.html']"},
         {"selector dd:not(:first-child, .x) > a", "dd:not(:first-child, .x) > a"},
+        // Written to cost: every element tried against long chains of descendants and siblings.
+        {"selector * * * * * * * * a (costly)", "* * * * * * * * a"},
+        {"selector :is(*, dd) ~ * ~ *:nth-last-of-type(n) (costly)", ":is(*, dd) ~ * ~ *:nth-last-of-type(n)"},
     };
     const double byModel = bestMs(rounds, [&] {
         sink = getChapterHyperlinks(*doc, base, 0, QStringLiteral("dd"), {}, {}, 0).links.size();
@@ -202,6 +205,19 @@ int main(int argc, char **argv)
         std::printf("%-46s %8.2f ms  (%.1f %% of the parse); chapters %8.2f ms, %lld found\n", f.what, f.select,
                     100.0 * f.select / parse, f.chapters, (long long)f.found);
     }
+
+    // A page nested as deep as the tree keeps, each level with links: descendant chains on it would
+    // cost the depth to every step without the answers kept per element.
+    QString deep = QStringLiteral("<html><body>");
+    for (int i = 0; i < 500; ++i)
+        deep += QStringLiteral("<div class=\"d%1\"><a href=\"%1.html\">%1</a><a href=\"%1b.html\">b</a>").arg(i % 7);
+    const HtmlDocumentPtr deepDoc = parseHtml(deep);
+    const double deepParse = bestMs(rounds, [&] { sink = parseHtml(deep)->nodes().size(); });
+    qsizetype deepFound = 0;
+    const QString chain = QStringLiteral("div div div div div div div div :is(.d1, .d3) a ~ div > a + a");
+    const double deepSelect = bestMs(rounds, [&] { deepFound = CssSelector(chain).select(*deepDoc).size(); });
+    std::printf("deep page (500 nested div, 1000 links): parse %.2f ms; \"%s\" %.2f ms (%.1f %% of the parse), %lld found\n",
+                deepParse, chain.toUtf8().constData(), deepSelect, 100.0 * deepSelect / deepParse, (long long)deepFound);
 
     HttpResponse chapter;
     chapter.status = 200;
