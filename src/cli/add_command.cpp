@@ -161,7 +161,7 @@ int runAdd(const QStringList &arguments)
         if (!p.intOption(name, o.low, o.high, 0, &v))
             return Usage;
         if (o.entry == ContentModel && !isChapterTextModel(v))
-            return usageError(QStringLiteral("--text-model 需要 0 到 3 之间的整数，或 6（CSS 选择器）"));
+            return p.usageError(QStringLiteral("--text-model 需要 0 到 3 之间的整数，或 6（CSS 选择器）"));
         rules[o.entry] = QString::number(v);
     }
     struct TextOpt {
@@ -183,7 +183,7 @@ int runAdd(const QStringList &arguments)
     if (p.isSet(QStringLiteral("book-css"))) {
         if (p.isSet(QStringLiteral("book-tag")) || p.isSet(QStringLiteral("book-attr")) ||
             p.isSet(QStringLiteral("book-value")))
-            return usageError(QStringLiteral("--book-css 不能与 --book-tag、--book-attr、--book-value 同时使用"));
+            return p.usageError(QStringLiteral("--book-css 不能与 --book-tag、--book-attr、--book-value 同时使用"));
         rules[BookNameModel] = QString::number(INT_TAG_MODEL_CSS);
         rules[BookNameTag].clear();
         rules[BookNameAttr].clear();
@@ -222,7 +222,7 @@ int runAdd(const QStringList &arguments)
           selectorProblem(QStringLiteral("书名规则"), intFromStr(rules[BookNameModel]), rules[BookNameValue]),
           selectorProblem(QStringLiteral("正文规则"), intFromStr(rules[ContentModel]), rules[ContentAttrValue])}) {
         if (!problem.isEmpty())
-            return usageError(problem);
+            return p.usageError(problem);
     }
 
     int saveModel = settings::readInt(settings::Key::SaveModel, settings::Reader::TaskGeneration);

@@ -171,24 +171,26 @@ TEST(Contents, ASelectorTakesEveryLinkInsideItsMatchesOnce)
 {
     const QString html = QStringLiteral("<div id=\"list\"><dl><dd><a href=\"1.html\">一</a><a name=\"x\">锚</a></dd>"
                                         "<dd><a href=\" \">空</a><b><a href=\"2.html\">二</a></b></dd></dl></div>"
-                                        "<p><a href=\"3.html\">三</a></p>");
+                                        "<p><a href=\"3.html\">三</a><a href=\"javascript:void(0)\">加入书架</a></p>");
     struct Case {
         const char *selector;
         QStringList names;
+        int notChapters; // links that lead to no page: left out and counted, as for every rule
     };
     const Case cases[] = {
         // Nested and repeated matches give each link once, in document order.
-        {"dd, dd a, #list, dl", {QStringLiteral("一"), QStringLiteral("二")}},
-        {"p, dd:last-child", {QStringLiteral("二"), QStringLiteral("三")}},
-        {"a", {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}},
-        {"b", {QStringLiteral("二")}},
-        {"table", {}},
-        {"dd >", {}}, // does not parse: nothing
+        {"dd, dd a, #list, dl", {QStringLiteral("一"), QStringLiteral("二")}, 1},
+        {"p, dd:last-child", {QStringLiteral("二"), QStringLiteral("三")}, 2},
+        {"a", {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")}, 2},
+        {"b", {QStringLiteral("二")}, 0},
+        {"table", {}, 0},
+        {"dd >", {}, 0}, // does not parse: nothing
     };
     for (const Case &c : cases) {
         const ChapterHyperlinks r = getChapterHyperlinks(html, kBase, 6, {}, {}, QString::fromUtf8(c.selector), 0);
         EXPECT_EQ(r.names, c.names) << c.selector;
         EXPECT_EQ(r.links.size(), r.names.size()) << c.selector;
+        EXPECT_EQ(r.notChapters, c.notChapters) << c.selector;
     }
 }
 

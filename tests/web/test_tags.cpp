@@ -133,6 +133,9 @@ TEST(Selection, AnExpressionThatDoesNotCompileIsNamed)
             EXPECT_TRUE(error.startsWith(QStringLiteral("表达式“%1”无法编译").arg(QString::fromUtf8(c.value)))) << error.toStdString();
         }
     }
+    // A CSS selector rule: its parse error, whatever the expression flag says.
+    EXPECT_EQ(ruleExpressionError(6, QStringLiteral("dd >"), 0), QStringLiteral("CSS选择器第5个字符处缺少选择器"));
+    EXPECT_EQ(ruleExpressionError(6, QStringLiteral("#list dd"), 1), QString());
 }
 
 TEST(Selection, NodesStayValidWithTheSelection)
