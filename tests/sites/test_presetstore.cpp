@@ -59,7 +59,7 @@ TEST(PresetStore, MissingOrUnusableRulesLoadTheirDefaults)
     dict.insert(QStringLiteral("DelAhead"), QStringLiteral(" 3 "));
     dict.insert(QStringLiteral("CleanAd1"), QStringLiteral("广告.*"));
     const QStringList values = presetRuleValues(dict);
-    ASSERT_EQ(values.size(), 24);
+    ASSERT_EQ(values.size(), 25);
     EXPECT_EQ(values[0], "0");         // no entry 9: entry 0
     EXPECT_EQ(values[8], "2");
     EXPECT_EQ(values[12], "0");        // not a whole number

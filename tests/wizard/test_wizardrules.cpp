@@ -457,7 +457,7 @@ TEST(WizardPresetPage, NextPageTextsAndThePageModelThatFollowsLinks)
     EXPECT_EQ(list.at(INT_WIZARD_RULE_PAGE_NEXT), QStringLiteral("下一页|next"));
     // The book name model travels with them.
     r.bookNameModel = 6;
-    EXPECT_EQ(presetValues(r).at(23), QStringLiteral("6"));
+    EXPECT_EQ(presetValues(r).at(24), QStringLiteral("6"));
     EXPECT_EQ(wizardRuleList(r).at(INT_WIZARD_RULE_BOOK_MODEL), QStringLiteral("6"));
     EXPECT_EQ(rulesFromPreset(WizardRules{}, presetValues(r), QStringLiteral("UTF-8"), QString()).bookNameModel, 6);
     r.bookNameModel = 0;
