@@ -4,11 +4,12 @@
 
 #include <opencc/opencc.h>
 
-#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace tess {
 
@@ -20,16 +21,22 @@ struct Converter {
     opencc_t handle = reinterpret_cast<opencc_t>(-1);
     QString error;
     QMutex mutex;
+    ~Converter()
+    {
+        if (handle != reinterpret_cast<opencc_t>(-1))
+            opencc_close(handle);
+    }
 };
 
 Converter *converterFor(const QString &mode)
 {
     static QMutex lock;
-    static QHash<QString, Converter *> converters;
+    // Closed with the program: OpenCC's dictionaries go back at its end like any other memory.
+    static std::map<QString, std::unique_ptr<Converter>> converters;
     QMutexLocker locker(&lock);
-    Converter *&c = converters[mode];
+    std::unique_ptr<Converter> &c = converters[mode];
     if (!c) {
-        c = new Converter;
+        c = std::make_unique<Converter>();
         if (!STRS_BOOK_CONVERSIONS.contains(mode) || mode.isEmpty()) {
             c->error = QStringLiteral("未知的简繁转换方式“%1”").arg(mode);
         } else {
@@ -38,7 +45,7 @@ Converter *converterFor(const QString &mode)
                 c->error = QStringLiteral("无法载入 OpenCC 的“%1”转换（%2）").arg(mode, QString::fromUtf8(opencc_error()));
         }
     }
-    return c;
+    return c.get();
 }
 
 } // namespace
