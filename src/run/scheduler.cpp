@@ -207,12 +207,8 @@ void CaptureScheduler::requeueMissingFiles()
         return;
     QList<qint64> again;
     for (const int i : std::as_const(gone)) {
-        RunChapter &row = m_s.rows[i];
-        row.status = 0;
-        --m_s.complete;
-        m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
-        emit rowStatusChanged(row.id);
-        again.append(row.id);
+        markFileGone(m_s.rows[i]);
+        again.append(m_s.rows[i].id);
     }
     if (again.isEmpty())
         return;
@@ -222,6 +218,14 @@ void CaptureScheduler::requeueMissingFiles()
     items.erase(std::unique(items.begin(), items.end()), items.end());
     m_s.items = items;
     setMessage(QStringLiteral("有@1%1@1个已下载章节的文件已不在，将重新下载。").arg(again.size()));
+}
+
+void CaptureScheduler::markFileGone(RunChapter &row)
+{
+    row.status = 0;
+    --m_s.complete;
+    m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
+    emit rowStatusChanged(row.id);
 }
 
 void CaptureScheduler::failRun(const QString &line)

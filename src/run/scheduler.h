@@ -177,6 +177,8 @@ private:
     bool checkSavePath();
     bool probeSaveFolder();
     void requeueMissingFiles();
+    // A row counted complete whose file is gone: incomplete again, in task.db and in the window.
+    void markFileGone(RunChapter &row);
     // A fault that further tries cannot mend (the save folder or task.db cannot be written): the
     // run stops and says why; automatic retries do not follow.
     void failRun(const QString &line);

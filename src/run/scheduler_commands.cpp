@@ -124,12 +124,8 @@ void CaptureScheduler::onCaptureSelectionChapters(const QList<qint64> &selectedI
         return;
     m_s.selectionHadQueue = !m_s.items.isEmpty();
     m_marks.flush();
-    for (const int i : std::as_const(missing)) {
-        m_s.rows[i].status = 0;
-        --m_s.complete;
-        m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {m_s.rows[i].id});
-        emit rowStatusChanged(m_s.rows[i].id);
-    }
+    for (const int i : std::as_const(missing))
+        markFileGone(m_s.rows[i]);
     m_s.complete = qMax(0, m_s.complete);
     m_s.items.clear();
     for (const int i : std::as_const(picked))
@@ -157,13 +153,9 @@ void CaptureScheduler::rebuildQueueFromRows()
     m_marks.flush();
     m_s.items.clear();
     for (RunChapter &row : m_s.rows) {
-        if (row.status == 1 && m_s.fileMissing(row)) {
-            // Its file went away: it is captured again like any missing chapter.
-            row.status = 0;
-            --m_s.complete;
-            m_marks.write(QStringLiteral("UPDATE ChaptersList SET complete = 0 WHERE id = ?"), {row.id});
-            emit rowStatusChanged(row.id);
-        }
+        // Its file went away: it is captured again like any missing chapter.
+        if (row.status == 1 && m_s.fileMissing(row))
+            markFileGone(row);
         if (row.status == 0)
             m_s.items.append(row.id);
     }

@@ -29,6 +29,26 @@ QByteArray chapterPage(const QByteArray &path)
            + QStringLiteral("这是本章的正文，足够长的一段文字。").toUtf8() + path + "</div></body></html>";
 }
 
+// A site that answers 429 to a request arriving while more than two are in flight (with
+// "Retry-After: 1" when `retryAfter`), and its chapter page after 10 ms otherwise. `refused`
+// counts the refusals.
+void refuseBeyondTwo(TestServer &server, std::atomic<int> &refused, bool retryAfter = true)
+{
+    server.setFallback([&server, &refused, retryAfter](const TestRequest &request) {
+        TestRoute route;
+        if (server.inFlight() > 2) {
+            ++refused;
+            route.status = 429;
+            if (retryAfter)
+                route.addHeader("Retry-After", "1");
+            return route;
+        }
+        route.delayMs = 10;
+        route.body = chapterPage(request.path);
+        return route;
+    });
+}
+
 class RealRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -209,19 +229,7 @@ TEST_F(RealRunTest, ASiteRefusingBeyondTwoInFlightSeesAtMostThreeAndIsRarelyRefu
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<int> refused{0};
-        server.setFallback([&](const TestRequest &request) {
-            TestRoute route;
-            if (server.inFlight() > 2) {
-                ++refused;
-                route.status = 429;
-                if (c.retryAfter)
-                    route.addHeader("Retry-After", "1");
-                return route;
-            }
-            route.delayMs = 10;
-            route.body = chapterPage(request.path);
-            return route;
-        });
+        refuseBeyondTwo(server, refused, c.retryAfter);
         server.resetCounters();
         const StoredTask task = storeTask(222, save, server.url(QString()).chopped(1));
         auto s = open(task, StartMulti, 10, 1);
@@ -242,18 +250,7 @@ TEST_F(RealRunTest, ASiteRefusingBeyondTwoInFlightSeesAtMostThreeAndIsRarelyRefu
 TEST_F(RealRunTest, TwoTasksOfOneSiteAtOnceShareItsLimit)
 {
     std::atomic<int> refused{0};
-    server.setFallback([&](const TestRequest &request) {
-        TestRoute route;
-        if (server.inFlight() > 2) {
-            ++refused;
-            route.status = 429;
-            route.addHeader("Retry-After", "1");
-            return route;
-        }
-        route.delayMs = 10;
-        route.body = chapterPage(request.path);
-        return route;
-    });
+    refuseBeyondTwo(server, refused);
     const QString site = server.url(QString()).chopped(1);
     const StoredTask first = storeTask(120, save, site);
     const StoredTask second = storeTask(120, folder.file(QStringLiteral("books/another")), site);
@@ -435,18 +432,7 @@ TEST(CommandLineRun, ASiteRefusingBeyondTwoInFlightIsCapturedPolitelyAndTheSlowD
     TestServer server;
     ASSERT_TRUE(server.start());
     std::atomic<int> refused{0};
-    server.setFallback([&](const TestRequest &request) {
-        TestRoute route;
-        if (server.inFlight() > 2) {
-            ++refused;
-            route.status = 429;
-            route.addHeader("Retry-After", "1");
-            return route;
-        }
-        route.delayMs = 10;
-        route.body = "<div id=\"content\">" + QStringLiteral("足够长的章节正文内容").toUtf8() + request.path + "</div>";
-        return route;
-    });
+    refuseBeyondTwo(server, refused);
     TestProgramFolder home;
     const StoredTask task = storeTask(222, home.file(QStringLiteral("a")), server.url(QString()).chopped(1));
     ASSERT_TRUE(updateDbSetup(QStringLiteral("Thread"), 10));
