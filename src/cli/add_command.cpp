@@ -292,8 +292,8 @@ int runAdd(const QStringList &arguments)
         return rc;
     const StoreResult stored = saveRulesInDatabase(task);
     if (stored.id == 0) {
-        const bool sharedFolder = taskUsingFolder(task.save).id > 0 && !task.sharedFolder;
-        return failure(withoutMarkers(stored.message) + (sharedFolder ? QStringLiteral("（用 --shared-folder 仍可使用该文件夹）") : QString()));
+        return failure(withoutMarkers(stored.message) +
+                       (stored.folderInUse ? QStringLiteral("（用 --shared-folder 仍可使用该文件夹）") : QString()));
     }
     if (!stored.message.isEmpty())
         err(withoutMarkers(stored.message) + u'\n');

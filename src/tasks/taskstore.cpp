@@ -205,6 +205,7 @@ StoreResult saveRulesInDatabase(const NewTask &task)
     }
     if (const TaskRef other = taskUsingFolder(task.save); other.id > 0 && !task.sharedFolder) {
         result.message = sharedFolderMessage(task.save, other);
+        result.folderInUse = true;
         return result;
     }
     if (const QString refused = createSaveFolder(task.save); !refused.isEmpty()) {

@@ -33,6 +33,7 @@ struct NewTask {
 struct StoreResult {
     qint64 id = 0;   // 0 when nothing was stored
     QString message; // why nothing was stored, or a warning about the history row
+    bool folderInUse = false; // refused: another task saves into the folder
 };
 
 // The contents page read by the wizard rule list: entries 0 to 4 the contents rule, 5 to 7 the
